@@ -16,7 +16,13 @@ struct Working
     std::array<int64_t, 8> values {};
     int count = 0;
 
-    void sort() noexcept { std::sort (values.begin(), values.begin() + count); }
+    // Insertion sort: at most eight values, no allocation.
+    void sort() noexcept
+    {
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && values[(size_t) j - 1] > values[(size_t) j]; --j)
+                std::swap (values[(size_t) j - 1], values[(size_t) j]);
+    }
 };
 
 void applyVoicing (Working& w, int voicing) noexcept

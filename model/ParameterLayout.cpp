@@ -80,7 +80,9 @@ juce::NormalisableRange<float> makeParameterRange (const ParameterSpec& spec)
 {
     juce::NormalisableRange<float> range (spec.minValue, spec.maxValue, spec.step);
 
-    if (spec.kind == ParameterKind::Float && spec.minValue < spec.skewCentre && spec.skewCentre < spec.maxValue)
+    // A centre of 0 means "no centre", even where 0 lies inside the range (volume, env_amount).
+    if (spec.kind == ParameterKind::Float && spec.skewCentre != 0.0f && spec.minValue < spec.skewCentre
+        && spec.skewCentre < spec.maxValue)
         range.skew = std::log (0.5f) / std::log ((spec.skewCentre - spec.minValue) / (spec.maxValue - spec.minValue));
 
     return range;

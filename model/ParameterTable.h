@@ -38,7 +38,7 @@ using ParameterValues = std::array<float, parameterCount>;
 /** Parameter indexes, in table order. */
 namespace ParameterIndex
 {
-enum : int
+enum Index : int
 {
     chord, voicing, inversion, octave, lowRoot, strum, human, playMode, glide, velocity,
     rootNote, source, color, detune, noise, drift, width, filterType, cutoff, resonance,
