@@ -27,8 +27,9 @@ struct Lane
 };
 
 /** Eight lanes in the fixed order steps, length, note, velocity, cutoff, delay, reverb, chance.
-    A plain value: no heap memory, so the audio thread may copy it. Default construction is a
-    placeholder (velocity 0 is below its minimum); real patterns start from makeDefaultPattern(). */
+    A plain value: no heap memory, so the audio thread may copy it. Default construction gives every
+    lane 16 steps of 0, the blank that preset readers fill; playable patterns start from
+    makeDefaultPattern(). */
 struct Pattern
 {
     std::array<Lane, laneCount> lanes {};
