@@ -1,0 +1,122 @@
+#include "engine/VoiceEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+/* renderVoices as the processor drives it: 48 kHz, host blocks of 512 samples rendered in
+   pieces of 64, the buses cleared and the MIDI-out queue emptied at every block. The counter
+   "realtime" is audio seconds rendered per CPU second (1 = just real time on one core). */
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int pieceSize = 64;
+
+const char* const sourceNames[] = { "ANALOG", "PULSE", "ORGAN", "KEYS", "GLASS", "VOX" };
+
+struct Bench
+{
+    VoiceEngine engine;
+    MidiOutQueue queue;
+    std::array<std::array<float, blockSize>, 6> buses {};
+
+    Bench()
+    {
+        engine.midiOut = &queue;
+        engine.prepareVoices (sampleRate);
+    }
+
+    void renderBlock (const VoiceSettings& settings)
+    {
+        queue.clear();
+        engine.sliceStart = 0;
+        engine.renderedUpTo = 0;
+
+        for (auto& bus : buses)
+            bus.fill (0.0f);
+
+        for (int pos = 0; pos < blockSize; pos += pieceSize)
+            engine.renderVoices (buses[0].data(), buses[1].data(), buses[2].data(), buses[3].data(),
+                                 buses[4].data(), buses[5].data(), pos, pieceSize, settings);
+
+        benchmark::DoNotOptimize (buses[0][blockSize - 1]);
+    }
+};
+
+ChordTrigger heldChord (int root)
+{
+    ChordTrigger t;
+    t.id = root;
+    t.root = root;
+    t.velocity = 0.8f;
+    return t;
+}
+
+// A seven-note chord: "m11" (six tones) with the low root one octave down.
+ChordSettings sevenNotes()
+{
+    ChordSettings chord;
+    chord.chordType = 2;
+    chord.lowRoot = 1;
+    return chord;
+}
+
+void run (benchmark::State& state, Bench& bench, const VoiceSettings& settings, int expectedVoices)
+{
+    juce::ScopedNoDenormals noDenormals; // as processBlock does
+
+    for (int i = 0; i < 20; ++i) // past the strum, the attack and the first drift targets
+        bench.renderBlock (settings);
+
+    if (bench.engine.activeVoiceCount() != expectedVoices)
+    {
+        state.SkipWithError ("the voices did not all sound");
+        return;
+    }
+
+    for (auto _ : state)
+        bench.renderBlock (settings);
+
+    state.counters["voices"] = (double) bench.engine.activeVoiceCount();
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+}
+
+void BM_SevenNoteChord (benchmark::State& state)
+{
+    VoiceSettings settings; // parameter defaults: LP 24, LADDER
+    settings.source = (int) state.range (0);
+    state.SetLabel (sourceNames[state.range (0)]);
+
+    Bench bench;
+    bench.engine.triggerChord (heldChord (48), sevenNotes(), settings);
+    run (state, bench, settings, 7);
+}
+
+void BM_EightyVoices (benchmark::State& state)
+{
+    VoiceSettings settings;
+    settings.playMode = 0;          // POLY
+    settings.source = (int) state.range (0);
+    settings.filterType = 0;        // LP 24
+    settings.filterCharacter = 1;   // LADDER
+    state.SetLabel (sourceNames[state.range (0)]);
+
+    Bench bench;
+
+    // Twelve seven-note chords on different keys: 84 starts fill the pool of 80 and steal four.
+    for (int k = 0; k < 12; ++k)
+        bench.engine.triggerChord (heldChord (36 + 3 * k), sevenNotes(), settings);
+
+    run (state, bench, settings, VoiceEngine::voiceCount);
+}
+} // namespace
+
+BENCHMARK (BM_SevenNoteChord)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EightyVoices)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

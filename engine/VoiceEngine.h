@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/EngineRecords.h"
+#include "engine/Voice.h"
+#include "model/ChordTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+/** The 80-voice pool: chord trigger, allocation, releases, MIDI note bookkeeping and rendering. */
+class VoiceEngine
+{
+public:
+    static constexpr int voiceCount = 80;
+
+    VoiceEngine() noexcept;
+
+    /** Stores the rate, sets the per-voice 60 Hz high-pass coefficient, then resetVoices. */
+    void prepareVoices (double newSampleRate) noexcept;
+
+    /** Plays one chord in the play mode of the settings. */
+    void triggerChord (const ChordTrigger& trigger, const ChordSettings& chord, const VoiceSettings& settings) noexcept;
+
+    /** Releases the held voices whose chord id is id, at sliceStart + renderedUpTo. */
+    void releaseVoicesForNote (int id) noexcept;
+
+    /** Releases every held voice at sliceStart + renderedUpTo. */
+    void releaseAllVoices() noexcept;
+
+    /** Enters the release of one voice; a note-off for its sent note is queued at sampleTime. */
+    void releaseVoice (int voiceIndex, int sampleTime) noexcept;
+
+    /** Silences every voice at once (queuing note-offs for sent notes) and forgets the last chord. */
+    void resetVoices() noexcept;
+
+    /** Forgets every voice's sent and pending note without queuing anything (bypass). */
+    void resetMidiKeys() noexcept;
+
+    /** The 128-bit mask of the notes of active, unreleased voices past their start delay. */
+    void soundingNoteMask (uint64_t& low, uint64_t& high) const noexcept;
+
+    /** Adds samples [startSample, startSample + numSamples) of every active voice into the buses. */
+    void renderVoices (float* dryL, float* dryR, float* echoL, float* echoR, float* spaceL, float* spaceR,
+                       int startSample, int numSamples, const VoiceSettings& settings) noexcept;
+
+    /** v x 127 rounded to nearest (ties to even), clamped to 1..127. */
+    static int velocityToMidi (float v) noexcept;
+
+    /** Voices that are active (starting, sounding or releasing). */
+    int activeVoiceCount() const noexcept;
+
+    /** The sample time of a trigger or release made between pieces. */
+    int currentSampleTime() const noexcept { return sliceStart + renderedUpTo; }
+
+    /** One engine draw: the 48-bit generator's next value in [0, 0.9999999]. */
+    float nextRandom() noexcept;
+    float nextSignedRandom() noexcept { return 2.0f * nextRandom() - 1.0f; }
+
+    int allocateVoice() const noexcept;
+
+    //==========================================================================
+    double sampleRate = 44100.0;
+    std::array<Voice, (size_t) voiceCount> voices {};
+    uint64_t startCounter = 0;
+    uint64_t randomState = 12345;
+
+    ChordNotes currentChord {};
+    int32_t currentRoot = 57;
+    std::array<float, 8> previousNotes {};
+    int32_t previousCount = 0;
+    int32_t previousChordId = -1;
+
+    std::array<float, 3> voxG {};
+    std::array<float, 3> voxDamping {};
+    std::array<float, 3> voxGain {};
+
+    /** Pieces of up to 64 samples render four voices at a time with SSE2. false renders voice by
+        voice: the plain loop that the vector path must match bit for bit (tests compare them). */
+    bool vectorised = true;
+
+    MidiOutQueue* midiOut = nullptr;
+    int32_t sliceStart = 0;
+    int32_t renderedUpTo = 0;
+    int32_t pieceStart = 0;
+
+private:
+    void startVoice (int voiceIndex, int slot, int note, float glideSource, const ChordTrigger& trigger,
+                     const VoiceSettings& settings, int delay, float velocity, float detune, float pan,
+                     float gain, bool retrigger) noexcept;
+    void markLowRoot (int voiceIndex, int noteIndex, int rootOctave) noexcept;
+
+    const float* sine = nullptr;
+};

@@ -1,0 +1,134 @@
+#include "engine/EngineRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<int> samplesOf (const MidiOutQueue& q)
+{
+    std::vector<int> s;
+
+    for (int i = 0; i < q.count; ++i)
+        s.push_back (q.events[(size_t) i].sample);
+
+    return s;
+}
+} // namespace
+
+TEST (MidiOutQueue, NoteOnsStopAt160PerBlockWhileNoteOffsAreStillTaken)
+{
+    MidiOutQueue q;
+
+    for (int i = 0; i < 160; ++i)
+        ASSERT_TRUE (q.addNoteOn (10, i % 128, 100)) << "note-on " << i;
+
+    EXPECT_FALSE (q.addNoteOn (10, 60, 100));
+    EXPECT_EQ (q.noteOnCount, 160);
+    EXPECT_EQ (q.count, 160);
+
+    EXPECT_TRUE (q.addNoteOff (10, 60));
+    EXPECT_EQ (q.count, 161);
+    EXPECT_EQ (q.events[160].type, MidiOutEvent::noteOff);
+}
+
+TEST (MidiOutQueue, HoldsAtMost512EventsOfAnyKind)
+{
+    MidiOutQueue q;
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE (q.addNoteOff (i, 60)) << "note-off " << i;
+
+    EXPECT_FALSE (q.addNoteOff (0, 61));
+    EXPECT_FALSE (q.addNoteOn (0, 61, 100));
+    EXPECT_FALSE (q.addPassThrough (0, MidiOutEvent::controller, 1, 64));
+    EXPECT_EQ (q.count, 512);
+    EXPECT_EQ (q.noteOnCount, 0);
+    EXPECT_EQ (q.passThroughCount, 0);
+}
+
+TEST (MidiOutQueue, PassThroughStopsAt64WhileNotesAreStillTaken)
+{
+    MidiOutQueue q;
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE (q.addPassThrough (i, i % 2 == 0 ? MidiOutEvent::controller : MidiOutEvent::pitchBend, 1, i));
+
+    EXPECT_FALSE (q.addPassThrough (100, MidiOutEvent::controller, 1, 5));
+    EXPECT_EQ (q.passThroughCount, 64);
+    EXPECT_TRUE (q.addNoteOn (100, 60, 90));
+    EXPECT_TRUE (q.addNoteOff (100, 60));
+    EXPECT_EQ (q.count, 66);
+}
+
+TEST (MidiOutQueue, EventsKeepTheirFields)
+{
+    MidiOutQueue q;
+    ASSERT_TRUE (q.addNoteOn (3, 64, 127));
+    ASSERT_TRUE (q.addNoteOff (4, 64));
+    ASSERT_TRUE (q.addPassThrough (5, MidiOutEvent::controller, 1, 99));
+    ASSERT_TRUE (q.addPassThrough (6, MidiOutEvent::pitchBend, 0, 16383));
+
+    const MidiOutEvent expected[] = {
+        { 3, 127, MidiOutEvent::noteOn, 64 },
+        { 4, 0, MidiOutEvent::noteOff, 64 },
+        { 5, 99, MidiOutEvent::controller, 1 },
+        { 6, 16383, MidiOutEvent::pitchBend, 0 },
+    };
+
+    ASSERT_EQ (q.count, 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& e = q.events[(size_t) i];
+        EXPECT_EQ (e.sample, expected[i].sample);
+        EXPECT_EQ (e.value, expected[i].value);
+        EXPECT_EQ (e.type, expected[i].type);
+        EXPECT_EQ (e.data, expected[i].data);
+    }
+}
+
+TEST (MidiOutQueue, InsertionSortsBySampleAndKeepsSameSampleEventsInArrivalOrder)
+{
+    // Each row adds one note-off at a sample; the note number tags the arrival order.
+    const int arrivals[] = { 40, 10, 40, 0, 10, 63, 40, 0, 5 };
+    MidiOutQueue q;
+
+    for (int i = 0; i < (int) std::size (arrivals); ++i)
+        ASSERT_TRUE (q.addNoteOff (arrivals[i], i));
+
+    const std::vector<int> expectedSamples { 0, 0, 5, 10, 10, 40, 40, 40, 63 };
+    const std::vector<int> expectedTags { 3, 7, 8, 1, 4, 0, 2, 6, 5 };
+
+    EXPECT_EQ (samplesOf (q), expectedSamples);
+
+    std::vector<int> tags;
+
+    for (int i = 0; i < q.count; ++i)
+        tags.push_back (q.events[(size_t) i].data);
+
+    EXPECT_EQ (tags, expectedTags);
+}
+
+TEST (MidiOutQueue, ClearEmptiesTheQueueAndRestartsTheBlockLimits)
+{
+    MidiOutQueue q;
+
+    for (int i = 0; i < 160; ++i)
+        q.addNoteOn (0, 60, 100);
+
+    for (int i = 0; i < 64; ++i)
+        q.addPassThrough (0, MidiOutEvent::controller, 1, 0);
+
+    ASSERT_FALSE (q.addNoteOn (0, 60, 100));
+    q.clear();
+
+    EXPECT_EQ (q.count, 0);
+    EXPECT_EQ (q.noteOnCount, 0);
+    EXPECT_EQ (q.passThroughCount, 0);
+    EXPECT_TRUE (q.addNoteOn (0, 60, 100));
+    EXPECT_TRUE (q.addPassThrough (0, MidiOutEvent::pitchBend, 0, 8192));
+    EXPECT_EQ (q.count, 2);
+}
