@@ -1,0 +1,137 @@
+#include "engine/Chorus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+struct ChorusTargets
+{
+    float baseMs, depthMs, rateHz, mix;
+};
+
+// OFF keeps mode I's timing so that fading out does not bend the pitch.
+constexpr ChorusTargets chorusModes[4] = {
+    { 3.5f, 1.6f, 0.513f, 0.0f },
+    { 3.5f, 1.6f, 0.513f, 1.0f },
+    { 3.5f, 1.9f, 0.863f, 1.0f },
+    { 3.3f, 0.28f, 9.0f, 1.0f },
+};
+
+float clampToRange (float x, float lo, float hi) noexcept
+{
+    x = x > lo ? x : lo; // NaN becomes lo
+    return x < hi ? x : hi;
+}
+
+// The lines and the damping states would hold a NaN or infinity for good.
+float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
+}
+
+float saturate (float v) noexcept
+{
+    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+}
+} // namespace
+
+void Chorus::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const int length = 8 + (int) (0.03 * newSampleRate);
+    lineLeft.prepare (length);
+    lineRight.prepare (length);
+    reset();
+}
+
+void Chorus::reset() noexcept
+{
+    lineLeft.clear();
+    lineRight.clear();
+    lfoPhase = 0.0f;
+    dampLeft1 = dampLeft2 = dampRight1 = dampRight2 = 0.0f;
+    baseMs = -1.0f;
+}
+
+void Chorus::process (float* left, float* right, int n, int mode) noexcept
+{
+    if (! lineLeft.isPrepared())
+        return;
+
+    const ChorusTargets& target = chorusModes[(mode >= 1 && mode <= 3) ? mode : 0];
+
+    if (baseMs < 0.0f)
+    {
+        baseMs = target.baseMs;
+        depthMs = target.depthMs;
+        rateHz = target.rateHz;
+        mix = target.mix;
+    }
+
+    if (target.mix == 0.0f && mix < 0.0001f)
+    {
+        // Faded out: keep feeding the lines so that switching on starts with filled lines.
+        mix = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            lineLeft.write (sanitise (left[i]));
+            lineRight.write (sanitise (right[i]));
+        }
+        return;
+    }
+
+    const float fs = (float) sampleRate;
+    const float samplesPerMs = fs / 1000.0f;
+    const float smoothing = 1.0f - std::exp (-1.0f / (0.03f * fs));
+    const float damping = 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 7500.0f) / fs);
+    const float maxDelay = lineLeft.maxDelay();
+
+    float rate = rateHz, base = baseMs, depth = depthMs, wetMix = mix, phase = lfoPhase;
+    float l1 = dampLeft1, l2 = dampLeft2, r1 = dampRight1, r2 = dampRight2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        rate += (target.rateHz - rate) * smoothing;
+        base += (target.baseMs - base) * smoothing;
+        depth += (target.depthMs - depth) * smoothing;
+        wetMix += (target.mix - wetMix) * smoothing;
+        phase += rate / fs;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+
+        const float inL = sanitise (left[i]);
+        const float inR = sanitise (right[i]);
+        lineLeft.write (inL);
+        lineRight.write (inR);
+
+        const float tri = (1.0f - 4.0f * std::abs (phase - 0.5f)) * depth;
+        const float delayL = clampToRange ((base + tri) * samplesPerMs, 1.0f, maxDelay);
+        const float delayR = clampToRange ((base - tri) * samplesPerMs, 1.0f, maxDelay);
+
+        l1 += (lineLeft.readCubic (delayL) - l1) * damping;
+        l2 += (l1 - l2) * damping;
+        r1 += (lineRight.readCubic (delayR) - r1) * damping;
+        r2 += (r1 - r2) * damping;
+
+        const float vL = clampToRange (1.3f * l2, -3.0f, 3.0f);
+        const float vR = clampToRange (1.3f * r2, -3.0f, 3.0f);
+        const float wetL = saturate (vL) / 1.3f;
+        const float wetR = saturate (vR) / 1.3f;
+
+        const float norm = 1.0f + 0.45f * wetMix;
+        left[i] = (inL + wetMix * wetL) / norm;
+        right[i] = (inR + wetMix * wetR) / norm;
+    }
+
+    rateHz = rate;
+    baseMs = base;
+    depthMs = depth;
+    mix = wetMix;
+    lfoPhase = phase;
+    dampLeft1 = l1;
+    dampLeft2 = l2;
+    dampRight1 = r1;
+    dampRight2 = r2;
+}

@@ -1,0 +1,83 @@
+#include "engine/Drive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+float saturate (float v) noexcept
+{
+    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+}
+
+float clampToRange (float x, float lo, float hi) noexcept
+{
+    x = x > lo ? x : lo; // NaN becomes lo
+    return x < hi ? x : hi;
+}
+
+// Keeps NaN, infinity and absurd levels out of the DC blocker, whose state would never recover.
+float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
+}
+} // namespace
+
+void Drive::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    reset();
+}
+
+void Drive::reset() noexcept
+{
+    amount = 0.0f;
+    dcLeft = 0.0f;
+    dcRight = 0.0f;
+}
+
+void Drive::process (float* left, float* right, int n, float amountTarget) noexcept
+{
+    const float target = clampToRange (amountTarget, 0.0f, 1.0f);
+    const float fs = (float) sampleRate;
+    const float smoothing = 1.0f - std::exp (-1.0f / (0.02f * fs));
+    const float pole = std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 8.0f) / fs);
+    const float dcCoefficient = 1.0f - pole;
+
+    if (target < 0.0001f && amount < 0.0001f)
+    {
+        amount = 0.0f;
+        return;
+    }
+
+    float a = amount;
+    float stateL = dcLeft;
+    float stateR = dcRight;
+
+    for (int i = 0; i < n; ++i)
+    {
+        a += (target - a) * smoothing;
+        const float gain = 1.0f + 5.0f * a * a;
+        const float bias = 0.12f * a;
+        const float compensation = 1.0f / (1.0f + 0.55f * a);
+        const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
+        const float wetDivisor = std::min (gain, 2.2f);
+
+        const float xL = sanitise (left[i]);
+        const float wetL = (saturate (clampToRange (xL * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+        const float mL = xL + (wetL - xL) * a;
+        stateL += (mL - stateL) * dcCoefficient;
+        left[i] = (mL - stateL) * compensation;
+
+        const float xR = sanitise (right[i]);
+        const float wetR = (saturate (clampToRange (xR * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+        const float mR = xR + (wetR - xR) * a;
+        stateR += (mR - stateR) * dcCoefficient;
+        right[i] = (mR - stateR) * compensation;
+    }
+
+    amount = a;
+    dcLeft = stateL;
+    dcRight = stateR;
+}

@@ -1,0 +1,1379 @@
+#include "engine/SpaceReverb.h"
+
+#include "engine/TapeEcho.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+// Keeps a short loop over the eight lines rolled: GCC then does four lines per instruction instead
+// of unrolling it into scalar code. Every lane computes exactly what the scalar code would.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #define PLINKWELL_VECTOR_LOOP _Pragma ("GCC unroll 1")
+#else
+    #define PLINKWELL_VECTOR_LOOP
+#endif
+
+namespace
+{
+constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float invSqrt8 = 0.35355338f;
+
+constexpr ReverbModeRow reverbModes[6] = {
+    // PLATE
+    { { 19.1f, 22.7f, 25.3f, 28.9f, 31.7f, 35.3f, 38.9f, 43.1f },
+      { 4.1f, 5.3f, 6.1f, 7.3f, 4.7f, 5.9f, 6.7f, 7.9f },
+      0.62f, 4,
+      { 4.77f, 3.59f, 12.73f, 9.3f, 0.0f, 0.0f }, 0.75f,
+      140.0f, 0.85f, 0.95f, 0.35f, 0.0f, 0.0f, 0.35f, 1.5f, 28.0f, 1.0f },
+    // HALL
+    { { 31.3f, 37.1f, 41.9f, 47.3f, 53.9f, 61.1f, 67.7f, 73.3f },
+      { 6.1f, 7.9f, 9.7f, 11.3f, 6.7f, 8.9f, 10.3f, 12.7f },
+      0.58f, 4,
+      { 5.9f, 4.3f, 15.1f, 11.3f, 0.0f, 0.0f }, 0.7f,
+      90.0f, 1.15f, 0.8f, 0.6f, 0.0f, 0.0f, 0.45f, 7.0f, 80.0f, 1.0f },
+    // CLOUD
+    { { 41.3f, 47.9f, 55.1f, 63.7f, 71.3f, 79.9f, 89.1f, 97.3f },
+      { 9.1f, 11.3f, 13.7f, 15.9f, 10.7f, 12.9f, 14.3f, 17.1f },
+      0.64f, 6,
+      { 7.1f, 5.3f, 17.9f, 13.1f, 23.7f, 29.3f }, 0.78f,
+      150.0f, 1.0f, 0.7f, 1.0f, 0.2f, 0.0f, 0.08f, 10.0f, 60.0f, 1.0f },
+    // BLOOM
+    { { 33.1f, 40.3f, 46.1f, 52.7f, 59.9f, 67.3f, 74.9f, 81.7f },
+      { 7.3f, 9.1f, 10.9f, 12.1f, 8.3f, 10.3f, 13.1f, 14.9f },
+      0.6f, 4,
+      { 6.3f, 4.9f, 16.1f, 12.7f, 0.0f, 0.0f }, 0.7f,
+      110.0f, 1.1f, 0.8f, 0.7f, 0.75f, 0.0f, 0.15f, 10.0f, 70.0f, 1.0f },
+    // SHIMMER
+    { { 39.1f, 45.7f, 52.3f, 60.7f, 67.9f, 75.1f, 84.7f, 92.3f },
+      { 8.7f, 10.9f, 12.7f, 14.9f, 9.9f, 12.1f, 13.7f, 16.3f },
+      0.62f, 6,
+      { 7.1f, 5.3f, 17.9f, 13.1f, 23.7f, 29.3f }, 0.76f,
+      180.0f, 0.9f, 0.85f, 0.8f, 0.25f, 0.5f, 0.05f, 10.0f, 60.0f, 1.0f },
+    // ABYSS
+    { { 83.1f, 97.3f, 113.9f, 127.1f, 149.3f, 167.9f, 191.3f, 211.7f },
+      { 13.1f, 17.3f, 19.9f, 23.7f, 15.7f, 21.1f, 25.3f, 29.9f },
+      0.66f, 6,
+      { 11.3f, 8.9f, 23.9f, 17.3f, 31.1f, 41.3f }, 0.8f,
+      70.0f, 1.25f, 0.6f, 2.4f, 0.4f, 0.0f, 0.0f, 10.0f, 60.0f, 1.0f },
+
+};
+
+struct VintageRow
+{
+    float lowpassHz;
+    float holdRateHz; // 0: no sample-and-hold
+    int bits;         // 0: no quantisation
+    float highDecayFactor;
+    float modulationFactor;
+};
+
+constexpr VintageRow vintageModes[4] = {
+    { 20000.0f, 0.0f, 0, 1.0f, 1.0f },     // OFF
+    { 12000.0f, 32000.0f, 16, 0.9f, 1.2f }, // SUBTLE
+    { 8500.0f, 24000.0f, 13, 0.78f, 1.5f }, // OLD
+    { 6000.0f, 15000.0f, 11, 0.62f, 2.0f }, // EXTREME
+};
+
+constexpr float slowLfoHz[8] = { 0.13f, 0.19f, 0.23f, 0.31f, 0.37f, 0.43f, 0.53f, 0.67f };
+constexpr float fastLfoHz[8] = { 1.1f, 1.37f, 1.61f, 1.9f, 2.3f, 2.7f, 0.93f, 1.73f };
+constexpr float bloomMs[3] = { 67.3f, 103.9f, 149.1f };
+
+float clampToRange (float x, float lo, float hi) noexcept
+{
+    x = x > lo ? x : lo; // NaN becomes lo
+    return x < hi ? x : hi;
+}
+
+// A NaN or infinity would circulate in the network for good; absurd levels would overflow its sums.
+float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
+}
+
+float saturate (float v) noexcept
+{
+    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+}
+
+// JUCE's Random algorithm on a caller-owned 48-bit state.
+uint32_t nextRandomBits (uint64_t& state) noexcept
+{
+    state = (state * 25214903917ull + 11ull) & ((1ull << 48) - 1ull);
+    return (uint32_t) (state >> 16);
+}
+
+float nextRandomFloat (uint64_t& state) noexcept
+{
+    return std::min ((float) nextRandomBits (state) / 4294967296.0f, 0.9999999f);
+}
+
+int nextRandomInt (uint64_t& state, int limit) noexcept
+{
+    return (int) (((uint64_t) nextRandomBits (state) * (uint64_t) limit) >> 32);
+}
+
+float onePole (float cornerHz, float fs) noexcept
+{
+    return 1.0f - std::exp (-twoPi * std::min (cornerHz, 0.49f * fs) / fs);
+}
+
+float smoother (float seconds, float fs) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * fs));
+}
+
+float sizeScale (float size) noexcept
+{
+    return 0.9f * clampToRange (size, 0.0f, 1.0f) + 0.55f;
+}
+
+int clampMode (int mode) noexcept
+{
+    return std::clamp (mode, 0, 5);
+}
+
+void prepareStage (RingBuffer& buffer, double rate, double seconds)
+{
+    // At least 16 + seconds x rate samples, so that the longest modulated read stays inside.
+    buffer.prepare (8 + (int) (seconds * rate));
+}
+
+// Butterflies (a, b) -> (a + b, a - b) at strides 1, 2 and 4, written out so that the sample loop
+// inlines them.
+inline void walshHadamard8 (float* values) noexcept
+{
+    const auto butterfly = [values] (int i, int j)
+    {
+        const float a = values[i];
+        const float b = values[j];
+        values[i] = a + b;
+        values[j] = a - b;
+    };
+    butterfly (0, 1);
+    butterfly (2, 3);
+    butterfly (4, 5);
+    butterfly (6, 7);
+    butterfly (0, 2);
+    butterfly (1, 3);
+    butterfly (4, 6);
+    butterfly (5, 7);
+    butterfly (0, 4);
+    butterfly (1, 5);
+    butterfly (2, 6);
+    butterfly (3, 7);
+
+    for (int j = 0; j < 8; ++j)
+        values[j] *= invSqrt8;
+}
+
+/** A linear read position: the whole samples behind the newest and the fraction toward the next. */
+struct ReadPoint
+{
+    ReadPoint() = default;
+
+    // Clamps exactly as RingBuffer::readInterpolated does (NaN reads as 0).
+    ReadPoint (float delay, float maxDelay) noexcept
+    {
+        float d = delay > 0.0f ? delay : 0.0f;
+        d = d < maxDelay ? d : maxDelay;
+        whole = (int) d;
+        fraction = d - (float) whole;
+    }
+
+    static ReadPoint of (int whole, float fraction) noexcept
+    {
+        ReadPoint p;
+        p.whole = whole;
+        p.fraction = fraction;
+        return p;
+    }
+
+    int whole = 0;
+    float fraction = 0.0f;
+};
+
+/** A RingBuffer's storage and write position held in locals for the sample loop. */
+struct LineView
+{
+    LineView() = default;
+    explicit LineView (RingBuffer& line) noexcept
+        : data (line.samples.data()), mask (line.mask), writeIndex (line.writeIndex), maxDelay (line.maxDelay()) {}
+
+    void storeTo (RingBuffer& line) const noexcept { line.writeIndex = writeIndex; }
+
+    void write (float x) noexcept
+    {
+        data[writeIndex] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    float read (ReadPoint p) const noexcept
+    {
+        const int i = (writeIndex - p.whole - 1) & mask;
+        const float a = data[i];
+        const float b = i >= 1 ? data[i - 1] : data[mask];
+        return a + (b - a) * p.fraction;
+    }
+
+    float cubic (float delay) const noexcept
+    {
+        const int whole = (int) delay;
+        const int i = writeIndex - whole;
+        const float f = delay - (float) whole;
+        const float p0 = data[i & mask];
+        const float p1 = data[(i - 1) & mask];
+        const float p2 = data[(i - 2) & mask];
+        const float p3 = data[(i - 3) & mask];
+        return p1 + f * (0.5f * (p2 - p0)
+                         + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
+                                + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+    }
+
+    /** The allpass step of an AllpassStage whose line this is. */
+    float allpass (float x, float gain, ReadPoint p) noexcept
+    {
+        const float d = read (p);
+        const float v = x + gain * d;
+        write (v);
+        return d - gain * v;
+    }
+
+    float* data = nullptr;
+    int mask = 0;
+    int writeIndex = 0;
+    float maxDelay = 0.0f;
+};
+
+/* Block forms of the reads above, for stretches of samples whose read points stay put. Each works
+   through runs in which no index wraps, so that the compiler can vectorise the arithmetic; every
+   sample gets exactly the operations of the per-sample form. */
+
+/** acc[q] += gain x the linear read at p for sample q, the line having been written through the
+    block already (w0: the write index before the block). */
+void accumulateLinearReads (const LineView& line, int w0, ReadPoint p, float gain, float* acc, int length) noexcept
+{
+    const int size = line.mask + 1;
+    for (int q = 0; q < length;)
+    {
+        const int nearIndex = (w0 + q - p.whole) & line.mask;
+        const int farIndex = (nearIndex - 1) & line.mask;
+        const int run = std::min ({ length - q, size - nearIndex, size - farIndex });
+        const float* nearRun = line.data + nearIndex;
+        const float* farRun = line.data + farIndex;
+        float* out = acc + q;
+        for (int r = 0; r < run; ++r)
+            out[r] += gain * (nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction);
+        q += run;
+    }
+}
+
+/** out[q] = the linear read at p for sample q, the line having been written through the block. */
+void linearReads (const LineView& line, int w0, ReadPoint p, float* out, int length) noexcept
+{
+    const int size = line.mask + 1;
+    for (int q = 0; q < length;)
+    {
+        const int nearIndex = (w0 + q - p.whole) & line.mask;
+        const int farIndex = (nearIndex - 1) & line.mask;
+        const int run = std::min ({ length - q, size - nearIndex, size - farIndex });
+        const float* nearRun = line.data + nearIndex;
+        const float* farRun = line.data + farIndex;
+        for (int r = 0; r < run; ++r)
+            out[q + r] = nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction;
+        q += run;
+    }
+}
+
+/** The allpass step over a block, in place; the caller keeps the block no longer than the delay,
+    so every read is of a sample written before the block. gains: one per sample, or null for gain. */
+void allpassBlock (LineView& line, ReadPoint p, float gain, const float* gains, float* x, int length) noexcept
+{
+    const int size = line.mask + 1;
+    const int w0 = line.writeIndex;
+    for (int q = 0; q < length;)
+    {
+        const int nearIndex = (w0 + q - p.whole - 1) & line.mask;
+        const int farIndex = (nearIndex - 1) & line.mask;
+        const int writeIndex = (w0 + q) & line.mask;
+        const int run = std::min ({ length - q, size - nearIndex, size - farIndex, size - writeIndex });
+        const float* nearRun = line.data + nearIndex;
+        const float* farRun = line.data + farIndex;
+        float* writeRun = line.data + writeIndex;
+        float* io = x + q;
+        if (gains == nullptr)
+        {
+            for (int r = 0; r < run; ++r)
+            {
+                const float d = nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction;
+                const float v = io[r] + gain * d;
+                writeRun[r] = v;
+                io[r] = d - gain * v;
+            }
+        }
+        else
+        {
+            const float* g = gains + q;
+            for (int r = 0; r < run; ++r)
+            {
+                const float d = nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction;
+                const float v = io[r] + g[r] * d;
+                writeRun[r] = v;
+                io[r] = d - g[r] * v;
+            }
+        }
+        q += run;
+    }
+    line.writeIndex = (w0 + length) & line.mask;
+}
+} // namespace
+
+//==============================================================================
+const ReverbModeRow& reverbModeTable (int mode) noexcept
+{
+    return reverbModes[clampMode (mode)];
+}
+
+float vintageQuantize (float levels, float x) noexcept
+{
+    const float q = std::round (std::sqrt (std::abs (x)) * levels) / levels;
+    return std::copysign (q * q, x);
+}
+
+void hadamard8 (float* values) noexcept
+{
+    walshHadamard8 (values);
+}
+
+//==============================================================================
+struct SpaceReverb::CallSettings
+{
+    const ReverbModeRow* row = nullptr;
+    int vintage = 0;
+    float fs = 44100.0f;
+
+    float preDelayTarget = 0.0f;
+    float lowCut = 0.0f, tone = 0.0f, vintageLowpass = 0.0f, networkLowCut = 0.0f, outputLowCut = 0.0f;
+    float shimmerHighpass = 0.0f, shimmerLowpass = 0.0f;
+    float delayGlide = 0.0f, amountGlide = 0.0f, fadeGlide = 0.0f;
+    float outputGain = 1.0f;
+    float holdIncrement = 0.0f, levels = 0.0f;
+    float modulationSamples = 0.0f; // depth of the line modulation at full swing
+
+    float dampCoefficient[8] {}, feedbackGain[8] {};
+    float earlyDelayLeft[12] {}, earlyDelayRight[12] {};
+    float lineTarget[8] {}, allpassATarget[8] {}, allpassBTarget[8] {};
+    float diffuserTargetLeft[6] {}, diffuserTargetRight[6] {};
+    float bloomTarget[3] {};
+};
+
+SpaceReverb::SpaceReverb()
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        slowCos[i] = fastCos[i] = slowStepCos[i] = fastStepCos[i] = 1.0f;
+        slowSin[i] = fastSin[i] = slowStepSin[i] = fastStepSin[i] = 0.0f;
+        driftInterval[i] = 1;
+    }
+}
+
+void SpaceReverb::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const float fs = (float) newSampleRate;
+
+    preDelayLeft.prepare (8 + (int) (0.4 * newSampleRate));
+    preDelayRight.prepare (8 + (int) (0.4 * newSampleRate));
+
+    for (int j = 0; j < 6; ++j)
+    {
+        prepareStage (diffusersLeft[j].buffer, newSampleRate, 0.07);
+        prepareStage (diffusersRight[j].buffer, newSampleRate, 0.07);
+    }
+    for (auto& stage : bloomStages)
+        prepareStage (stage.buffer, newSampleRate, 0.24);
+    for (int i = 0; i < 8; ++i)
+    {
+        prepareStage (lines[i], newSampleRate, 0.34);
+        prepareStage (allpassA[i].buffer, newSampleRate, 0.052);
+        prepareStage (allpassB[i].buffer, newSampleRate, 0.036);
+    }
+    for (int j = 0; j < 2; ++j)
+    {
+        prepareStage (outputAllpassLeft[j].buffer, newSampleRate, 0.008);
+        prepareStage (outputAllpassRight[j].buffer, newSampleRate, 0.008);
+    }
+    shimmerLine.prepare (8 + (int) (0.12 * newSampleRate));
+
+    for (int i = 0; i < 8; ++i)
+    {
+        slowCos[i] = std::cos (0.7f * (float) i);
+        slowSin[i] = std::sin (0.7f * (float) i);
+        slowStepCos[i] = std::cos (twoPi * slowLfoHz[i] / fs);
+        slowStepSin[i] = std::sin (twoPi * slowLfoHz[i] / fs);
+        fastCos[i] = std::cos (1.9f * (float) i);
+        fastSin[i] = std::sin (1.9f * (float) i);
+        fastStepCos[i] = std::cos (twoPi * fastLfoHz[i] / fs);
+        fastStepSin[i] = std::sin (twoPi * fastLfoHz[i] / fs);
+
+        driftValue[i] = driftTarget[i] = 0.0f;
+        driftCountdown[i] = 0;
+        driftInterval[i] = std::max (1, (int) (newSampleRate / 0.4));
+        driftCoefficient[i] = 1.0f - std::exp (-1.0f / (1.25f * fs));
+        driftRandomState[i] = (uint64_t) (i + 101); // the same tail after every prepare
+    }
+    phasorSampleCount = 0;
+
+    clear();
+}
+
+void SpaceReverb::clear() noexcept
+{
+    preDelayLeft.clear();
+    preDelayRight.clear();
+    for (int j = 0; j < 6; ++j)
+    {
+        diffusersLeft[j].buffer.clear();
+        diffusersRight[j].buffer.clear();
+    }
+    for (auto& stage : bloomStages)
+        stage.buffer.clear();
+    for (int i = 0; i < 8; ++i)
+    {
+        lines[i].clear();
+        allpassA[i].buffer.clear();
+        allpassB[i].buffer.clear();
+        dampState[i] = 0.0f;
+        lowCutState[i] = 0.0f;
+    }
+    for (int j = 0; j < 2; ++j)
+    {
+        outputAllpassLeft[j].buffer.clear();
+        outputAllpassRight[j].buffer.clear();
+    }
+    shimmerLine.clear();
+    shimmerPhase = shimmerHighpass = shimmerLowpass = shimmerOutput = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        vintageInput[c][0] = vintageInput[c][1] = 0.0f;
+        vintageOutput[c][0] = vintageOutput[c][1] = 0.0f;
+        inputLowCut[c] = inputTone[c] = outputLowCut[c] = 0.0f;
+    }
+    holdPhase = heldLeft = heldRight = 0.0f;
+
+    currentMode = -1;
+    configured = false;
+}
+
+void SpaceReverb::configureMode (const SpaceParams& params) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        lines[i].clear();
+        allpassA[i].buffer.clear();
+        allpassB[i].buffer.clear();
+        dampState[i] = 0.0f;
+        lowCutState[i] = 0.0f;
+    }
+    for (int j = 0; j < 6; ++j)
+    {
+        diffusersLeft[j].buffer.clear();
+        diffusersRight[j].buffer.clear();
+    }
+    for (auto& stage : bloomStages)
+        stage.buffer.clear();
+    shimmerLine.clear();
+    shimmerHighpass = shimmerLowpass = shimmerOutput = 0.0f;
+
+    currentMode = clampMode (params.mode);
+    const ReverbModeRow& row = reverbModes[currentMode];
+    const float s = sizeScale (params.size);
+    const float fs = (float) sampleRate;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        lineDelay[i] = s * row.lineMs[i] * fs / 1000.0f;
+        allpassA[i].delay = s * row.allpassMs[i] * fs / 1000.0f;
+        allpassB[i].delay = (0.61f * row.allpassMs[i] + 0.7f) * s * fs / 1000.0f;
+    }
+    for (int j = 0; j < 6; ++j)
+    {
+        diffusersLeft[j].delay = s * row.diffuserMs[j] * fs / 1000.0f;
+        diffusersRight[j].delay = diffusersLeft[j].delay * 1.07f;
+    }
+    for (int j = 0; j < 3; ++j)
+        bloomStages[j].delay = s * bloomMs[j] * fs / 1000.0f;
+
+    // Early reflections: times spread toward the end of the window, gains falling by 0.82 per tap.
+    uint64_t randomState = (uint64_t) (currentMode + 777);
+    const float span = row.earlyLastMs - row.earlyFirstMs;
+    for (int i = 0; i < 12; ++i)
+    {
+        const float g = std::pow (0.82f, (float) i);
+        const float base = std::pow (((float) i + 0.5f) / 12.0f, 1.35f);
+        earlyTimeLeft[i] = row.earlyFirstMs
+                           + span * clampToRange ((nextRandomFloat (randomState) - 0.5f) * 0.06f + base, 0.0f, 1.0f);
+        earlyTimeRight[i] = row.earlyFirstMs
+                            + span * clampToRange ((nextRandomFloat (randomState) - 0.5f) * 0.06f + base, 0.0f, 1.0f) * 1.07f;
+        earlyGainLeft[i] = (nextRandomFloat (randomState) * 0.4f + 0.6f) * g;
+        earlyGainRight[i] = (nextRandomFloat (randomState) * 0.4f + 0.6f) * g;
+        if ((i & 1) != 0)
+            earlyGainLeft[i] = -earlyGainLeft[i];
+        if ((i & 2) != 0)
+            earlyGainRight[i] = -earlyGainRight[i];
+    }
+
+    shimmerAmount = row.shimmer;
+    bloomAmount = row.bloom;
+    earlyAmount = row.earlyLevel;
+}
+
+void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& params) const noexcept
+{
+    const ReverbModeRow& row = reverbModes[currentMode];
+    const VintageRow& vintage = vintageModes[std::clamp (params.vintage, 0, 3)];
+    const float fs = (float) sampleRate;
+    const float T = clampToRange (params.decaySeconds, 0.1f, 60.0f);
+    const float t = clampToRange (params.tone, 0.0f, 1.0f);
+    const float s = sizeScale (params.size);
+
+    cs.row = &row;
+    cs.vintage = std::clamp (params.vintage, 0, 3);
+    cs.fs = fs;
+    cs.preDelayTarget = clampToRange (params.predelayMs, 0.0f, 280.0f) * fs / 1000.0f;
+
+    cs.lowCut = onePole (row.lowCutHz, fs);
+    cs.tone = onePole (std::min (5000.0f + 13000.0f * t, vintage.lowpassHz), fs);
+    cs.vintageLowpass = onePole (vintage.lowpassHz, fs);
+    cs.networkLowCut = onePole (28.0f, fs);
+    cs.outputLowCut = onePole (0.6f * row.lowCutHz, fs);
+    cs.shimmerHighpass = onePole (380.0f, fs);
+    cs.shimmerLowpass = onePole (7000.0f, fs);
+    cs.delayGlide = smoother (0.3f, fs);
+    cs.amountGlide = smoother (0.05f, fs);
+    cs.fadeGlide = smoother (0.012f, fs);
+
+    // Longer decays build more energy in the network; the level falls to match.
+    cs.outputGain = row.outputLevel * 1.55f / std::sqrt (T / 6.0f + 1.0f);
+    cs.holdIncrement = (vintage.holdRateHz > 0.0f && vintage.holdRateHz < fs) ? vintage.holdRateHz / fs : 0.0f;
+    cs.levels = vintage.bits > 0 ? std::exp2 ((float) (vintage.bits - 1)) : 0.0f;
+    cs.modulationSamples = row.modulationDepthMs * vintage.modulationFactor * fs / 1000.0f;
+
+    // Per-line gains for a low-frequency decay of T x decayScale to -60 dB, and a one-pole damping
+    // whose high-frequency decay is shorter by the ratio r.
+    const float r = clampToRange (row.highDecayScale * (0.8f * t + 0.2f) * vintage.highDecayFactor / row.decayScale, 0.04f, 1.0f);
+    const float lowDecaySamples = T * row.decayScale * fs;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float loop = lineDelay[i] + allpassA[i].delay + allpassB[i].delay;
+        const float g = std::min (std::pow (10.0f, -3.0f * loop / lowDecaySamples), 0.9995f);
+        const float a = clampToRange (std::log10 (g) * std::numbers::ln10_v<float> / 4.0f * (1.0f - 1.0f / (r * r)), 0.0f, 0.97f);
+        cs.dampCoefficient[i] = a;
+        cs.feedbackGain[i] = (1.0f - a) * g;
+    }
+
+    for (int j = 0; j < 12; ++j)
+    {
+        cs.earlyDelayLeft[j] = earlyTimeLeft[j] * s * fs / 1000.0f;
+        cs.earlyDelayRight[j] = earlyTimeRight[j] * s * fs / 1000.0f;
+    }
+
+    for (int i = 0; i < 8; ++i)
+    {
+        cs.lineTarget[i] = s * row.lineMs[i] * fs / 1000.0f;
+        cs.allpassATarget[i] = s * row.allpassMs[i] * fs / 1000.0f;
+        cs.allpassBTarget[i] = (0.61f * s * row.allpassMs[i] + 0.7f) * fs / 1000.0f;
+    }
+    for (int j = 0; j < 6; ++j)
+    {
+        cs.diffuserTargetLeft[j] = s * row.diffuserMs[j] * fs / 1000.0f;
+        cs.diffuserTargetRight[j] = cs.diffuserTargetLeft[j] * 1.07f;
+    }
+    for (int j = 0; j < 3; ++j)
+        cs.bloomTarget[j] = s * bloomMs[j] * fs / 1000.0f;
+}
+
+void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n,
+                           const SpaceParams& params) noexcept
+{
+    if (! lines[0].isPrepared())
+    {
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
+    }
+
+    const int requestedMode = clampMode (params.mode);
+    const float fs = (float) sampleRate;
+
+    if (! configured)
+    {
+        configureMode (params);
+        // Unclamped on purpose, so that a fresh reverb starts exactly at the asked pre-delay; the line's
+        // length still bounds it, which keeps an infinite request from turning the glide into NaN.
+        smoothedPreDelay = std::min ((params.predelayMs > 0.0f ? params.predelayMs : 0.0f) * fs / 1000.0f,
+                                     preDelayLeft.maxDelay());
+        smoothedModulation = clampToRange (params.modulation, 0.0f, 1.0f);
+        fadeGain = 1.0f;
+        configured = true;
+    }
+
+    CallSettings settings;
+    computeCallSettings (settings, params);
+
+    outputAllpassLeft[0].delay = 3.1f * fs / 1000.0f;
+    outputAllpassLeft[1].delay = 4.7f * fs / 1000.0f;
+    outputAllpassRight[0].delay = 3.7f * fs / 1000.0f;
+    outputAllpassRight[1].delay = 5.3f * fs / 1000.0f;
+
+    int start = 0;
+    bool fadeDone = false;
+    while (start < n)
+    {
+        start = render (inL, inR, outL, outR, start, n, requestedMode, fadeDone, settings, params);
+        if (start < n)
+        {
+            // The old mode has faded out: load the new one and let the rest of the block run it.
+            configureMode (params);
+            fadeGain = 0.0f;
+            computeCallSettings (settings, params);
+            fadeDone = true;
+        }
+    }
+
+    phasorSampleCount += n;
+    if (phasorSampleCount > 4096)
+    {
+        phasorSampleCount = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            normalisePhasor (slowCos[i], slowSin[i]);
+            normalisePhasor (fastCos[i], fastSin[i]);
+        }
+    }
+}
+
+int SpaceReverb::render (const float* inL, const float* inR, float* outL, float* outR, int start, int n,
+                         int requestedMode, bool fadeDoneForFirst, const CallSettings& cs,
+                         const SpaceParams& params) noexcept
+{
+    const ReverbModeRow& row = *cs.row;
+    const bool vintageOn = cs.vintage > 0;
+    const float targetModulation = clampToRange (params.modulation, 0.0f, 1.0f);
+    const float glide = cs.delayGlide;
+    const int diffuserCount = row.diffuserCount;
+    const float diffuserGain = row.diffuserGain;
+    const float gainA = row.allpassGain;
+    const float gainB = 0.82f * row.allpassGain;
+    const float shimmerWindow = 0.09f * cs.fs;
+    const float shimmerStep = 1.0f / (0.09f * cs.fs);
+
+    // Local views of every delay line, so that the loop keeps its indices in registers.
+    LineView preL (preDelayLeft), preR (preDelayRight), shimmerView (shimmerLine);
+    LineView diffL[6], diffR[6], bloomView[3], outView[4];
+    float diffDelayL[6], diffDelayR[6], bloomDelay[3], lineD[8], delayA[8], delayB[8];
+    for (int j = 0; j < 6; ++j)
+    {
+        diffL[j] = LineView (diffusersLeft[j].buffer);
+        diffR[j] = LineView (diffusersRight[j].buffer);
+        diffDelayL[j] = diffusersLeft[j].delay;
+        diffDelayR[j] = diffusersRight[j].delay;
+    }
+    for (int j = 0; j < 3; ++j)
+    {
+        bloomView[j] = LineView (bloomStages[j].buffer);
+        bloomDelay[j] = bloomStages[j].delay;
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        lineD[i] = lineDelay[i];
+        delayA[i] = allpassA[i].delay;
+        delayB[i] = allpassB[i].delay;
+    }
+    AllpassStage* const outStages[4] = { &outputAllpassLeft[0], &outputAllpassLeft[1], &outputAllpassRight[0], &outputAllpassRight[1] };
+    ReadPoint outPoint[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        outView[j] = LineView (outStages[j]->buffer);
+        outPoint[j] = ReadPoint (outStages[j]->delay, outView[j].maxDelay);
+    }
+
+    // The network's lines and allpasses as arrays over the eight lines.
+    float* lineData[8];
+    float* dataA[8];
+    float* dataB[8];
+    int lineMask[8], lineW[8], maskA[8], writeA[8], maskB[8], writeB[8];
+    float maxA[8], maxB[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        lineData[i] = lines[i].samples.data();
+        lineMask[i] = lines[i].mask;
+        lineW[i] = lines[i].writeIndex;
+        dataA[i] = allpassA[i].buffer.samples.data();
+        maskA[i] = allpassA[i].buffer.mask;
+        writeA[i] = allpassA[i].buffer.writeIndex;
+        maxA[i] = allpassA[i].buffer.maxDelay();
+        dataB[i] = allpassB[i].buffer.samples.data();
+        maskB[i] = allpassB[i].buffer.mask;
+        writeB[i] = allpassB[i].buffer.writeIndex;
+        maxB[i] = allpassB[i].buffer.maxDelay();
+    }
+    const float lineMax = lines[0].maxDelay();
+
+    // Per-line modulators and filters.
+    float slowC[8], slowS[8], fastC[8], fastS[8], driftV[8], driftT[8], damp[8], lowCut[8];
+    int countdown[8];
+    uint64_t randomState[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        slowC[i] = slowCos[i];
+        slowS[i] = slowSin[i];
+        fastC[i] = fastCos[i];
+        fastS[i] = fastSin[i];
+        driftV[i] = driftValue[i];
+        driftT[i] = driftTarget[i];
+        damp[i] = dampState[i];
+        lowCut[i] = lowCutState[i];
+        countdown[i] = driftCountdown[i];
+        randomState[i] = driftRandomState[i];
+    }
+
+    // Per-call constants as locals: the compiler cannot keep members in registers across the stores
+    // into the lines.
+    float slowStepC[8], slowStepS[8], fastStepC[8], fastStepS[8], driftCoef[8], dampC[8], feedbackG[8];
+    int driftEvery[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        slowStepC[i] = slowStepCos[i];
+        slowStepS[i] = slowStepSin[i];
+        fastStepC[i] = fastStepCos[i];
+        fastStepS[i] = fastStepSin[i];
+        driftCoef[i] = driftCoefficient[i];
+        driftEvery[i] = driftInterval[i];
+        dampC[i] = cs.dampCoefficient[i];
+        feedbackG[i] = cs.feedbackGain[i];
+    }
+    float gainEarlyL[12], gainEarlyR[12];
+    for (int j = 0; j < 12; ++j)
+    {
+        gainEarlyL[j] = earlyGainLeft[j];
+        gainEarlyR[j] = earlyGainRight[j];
+    }
+    const float lowCutC = cs.lowCut, toneC = cs.tone, vintageC = cs.vintageLowpass, networkLowCutC = cs.networkLowCut;
+    const float outputLowCutC = cs.outputLowCut, shimmerHighC = cs.shimmerHighpass, shimmerLowC = cs.shimmerLowpass;
+    const float amountGlide = cs.amountGlide, fadeGlide = cs.fadeGlide, preDelayTarget = cs.preDelayTarget;
+    const float outputGain = cs.outputGain, holdIncrement = cs.holdIncrement, levels = cs.levels;
+    const float rowShimmer = row.shimmer, rowBloom = row.bloom, rowEarly = row.earlyLevel;
+    const float modulationSamples = cs.modulationSamples;
+
+    float fade = fadeGain;
+    float preDelay = smoothedPreDelay;
+    float modulation = smoothedModulation;
+    float shimmer = shimmerAmount, bloom = bloomAmount, early = earlyAmount;
+    float inLowCutL = inputLowCut[0], inLowCutR = inputLowCut[1], inToneL = inputTone[0], inToneR = inputTone[1];
+    float vinL0 = vintageInput[0][0], vinL1 = vintageInput[0][1], vinR0 = vintageInput[1][0], vinR1 = vintageInput[1][1];
+    float voutL0 = vintageOutput[0][0], voutL1 = vintageOutput[0][1], voutR0 = vintageOutput[1][0], voutR1 = vintageOutput[1][1];
+    float outLowCutL = outputLowCut[0], outLowCutR = outputLowCut[1];
+    float shimPhase = shimmerPhase, shimHigh = shimmerHighpass, shimLow = shimmerLowpass, shimOut = shimmerOutput;
+    float hold = holdPhase, heldL = heldLeft, heldR = heldRight;
+
+    // A glide whose next step changes nothing is at its fixed point and stays there for the block:
+    // then every read position that depends only on it can be worked out once.
+    const auto still = [glide] (float value, float target) { return value + (target - value) * glide == value; };
+    bool settled = still (preDelay, cs.preDelayTarget);
+    for (int j = 0; j < diffuserCount; ++j)
+        settled = settled && still (diffDelayL[j], cs.diffuserTargetLeft[j]) && still (diffDelayR[j], cs.diffuserTargetRight[j]);
+    const bool bloomStaysOff = bloom <= 0.001f && row.bloom <= 0.001f;
+    for (int j = 0; j < 3; ++j)
+        settled = settled && (bloomStaysOff || still (bloomDelay[j], cs.bloomTarget[j]));
+    for (int i = 0; i < 8; ++i)
+        settled = settled && still (lineD[i], cs.lineTarget[i]) && still (delayA[i], cs.allpassATarget[i])
+                  && still (delayB[i], cs.allpassBTarget[i]);
+
+    ReadPoint prePoint, diffPointL[6], diffPointR[6], bloomPoint[3], pointB[8];
+    int earlyWholeL[12], earlyWholeR[12];
+    float earlyFractionL[12], earlyFractionR[12];
+    const auto placeReads = [&]
+    {
+        const float preMax = preL.maxDelay;
+        prePoint = ReadPoint (clampToRange (preDelay, 0.0f, preMax), preMax);
+        for (int j = 0; j < 12; ++j)
+        {
+            const ReadPoint left (clampToRange (preDelay + cs.earlyDelayLeft[j], 0.0f, preMax), preMax);
+            const ReadPoint right (clampToRange (preDelay + cs.earlyDelayRight[j], 0.0f, preMax), preMax);
+            earlyWholeL[j] = left.whole;
+            earlyFractionL[j] = left.fraction;
+            earlyWholeR[j] = right.whole;
+            earlyFractionR[j] = right.fraction;
+        }
+        for (int j = 0; j < diffuserCount; ++j)
+        {
+            diffPointL[j] = ReadPoint (diffDelayL[j], diffL[j].maxDelay);
+            diffPointR[j] = ReadPoint (diffDelayR[j], diffR[j].maxDelay);
+        }
+        for (int j = 0; j < 3; ++j)
+            bloomPoint[j] = ReadPoint (bloomDelay[j], bloomView[j].maxDelay);
+        for (int i = 0; i < 8; ++i)
+            pointB[i] = ReadPoint (delayB[i], maxB[i]);
+    };
+    placeReads();
+
+    const auto storeState = [&]
+    {
+        preL.storeTo (preDelayLeft);
+        preR.storeTo (preDelayRight);
+        shimmerView.storeTo (shimmerLine);
+        for (int j = 0; j < 6; ++j)
+        {
+            diffL[j].storeTo (diffusersLeft[j].buffer);
+            diffR[j].storeTo (diffusersRight[j].buffer);
+            diffusersLeft[j].delay = diffDelayL[j];
+            diffusersRight[j].delay = diffDelayR[j];
+        }
+        for (int j = 0; j < 3; ++j)
+        {
+            bloomView[j].storeTo (bloomStages[j].buffer);
+            bloomStages[j].delay = bloomDelay[j];
+        }
+        for (int j = 0; j < 4; ++j)
+            outView[j].storeTo (outStages[j]->buffer);
+        for (int i = 0; i < 8; ++i)
+        {
+            lines[i].writeIndex = lineW[i];
+            allpassA[i].buffer.writeIndex = writeA[i];
+            allpassB[i].buffer.writeIndex = writeB[i];
+            lineDelay[i] = lineD[i];
+            allpassA[i].delay = delayA[i];
+            allpassB[i].delay = delayB[i];
+            slowCos[i] = slowC[i];
+            slowSin[i] = slowS[i];
+            fastCos[i] = fastC[i];
+            fastSin[i] = fastS[i];
+            driftValue[i] = driftV[i];
+            driftTarget[i] = driftT[i];
+            dampState[i] = damp[i];
+            lowCutState[i] = lowCut[i];
+            driftCountdown[i] = countdown[i];
+            driftRandomState[i] = randomState[i];
+        }
+        fadeGain = fade;
+        smoothedPreDelay = preDelay;
+        smoothedModulation = modulation;
+        shimmerAmount = shimmer;
+        bloomAmount = bloom;
+        earlyAmount = early;
+        inputLowCut[0] = inLowCutL;
+        inputLowCut[1] = inLowCutR;
+        inputTone[0] = inToneL;
+        inputTone[1] = inToneR;
+        vintageInput[0][0] = vinL0;
+        vintageInput[0][1] = vinL1;
+        vintageInput[1][0] = vinR0;
+        vintageInput[1][1] = vinR1;
+        vintageOutput[0][0] = voutL0;
+        vintageOutput[0][1] = voutL1;
+        vintageOutput[1][0] = voutR0;
+        vintageOutput[1][1] = voutR1;
+        outputLowCut[0] = outLowCutL;
+        outputLowCut[1] = outLowCutR;
+        shimmerPhase = shimPhase;
+        shimmerHighpass = shimHigh;
+        shimmerLowpass = shimLow;
+        shimmerOutput = shimOut;
+        holdPhase = hold;
+        heldLeft = heldL;
+        heldRight = heldR;
+    };
+
+    // Outside SHIMMER the input side (pre-delay, early reflections, filters, diffusers, bloom) feeds
+    // the network without feedback, so once its delays have settled it runs a block at a time.
+    constexpr int maxBlock = 128;
+    float blockL[maxBlock], blockR[maxBlock], earlySumL[maxBlock], earlySumR[maxBlock];
+    float blockModulation[maxBlock], blockShimmer[maxBlock], blockEarly[maxBlock], bloomMix[maxBlock], bloomGains[maxBlock];
+    int blockLength = 0, blockPosition = 0;
+    bool blockDiffuses = false; // the block ran the diffusers and the bloom too, not only steps 2 to 5
+
+    const auto inputBlockLength = [&] (int remaining)
+    {
+        if (! settled || requestedMode != currentMode)
+            return 0;
+
+        // The shimmer feeds the diffusers from the previous sample: then they run sample by sample.
+        const bool shimmerStaysOff = shimmer <= 0.001f && rowShimmer <= 0.001f && shimOut == 0.0f;
+        const bool bloomOn = bloom > 0.001f && rowBloom > 0.001f;
+        const bool bloomOff = bloom <= 0.001f && rowBloom <= 0.001f;
+        blockDiffuses = shimmerStaysOff && (bloomOn || bloomOff);
+
+        int length = std::min (remaining, maxBlock);
+        const auto fitAllpass = [&length] (const LineView& line, ReadPoint p)
+        {
+            length = std::min ({ length, p.whole + 1, line.mask - p.whole - 1 });
+        };
+        if (blockDiffuses)
+        {
+            for (int j = 0; j < diffuserCount; ++j)
+            {
+                fitAllpass (diffL[j], diffPointL[j]);
+                fitAllpass (diffR[j], diffPointR[j]);
+            }
+            if (bloomOn)
+                for (int j = 0; j < 3; ++j)
+                    fitAllpass (bloomView[j], bloomPoint[j]);
+        }
+
+        // The pre-delay lines are written through the block first: no read may reach that far back.
+        int longestRead = prePoint.whole;
+        for (int j = 0; j < 12; ++j)
+            longestRead = std::max ({ longestRead, earlyWholeL[j], earlyWholeR[j] });
+        length = std::min (length, preL.mask - longestRead - 1);
+        return length >= 8 ? length : 0;
+    };
+
+    const auto runInputBlock = [&] (int from, int length)
+    {
+        const int w0L = preL.writeIndex, w0R = preR.writeIndex;
+        for (int q = 0; q < length; ++q)
+        {
+            preL.write (sanitise (inL[from + q]));
+            preR.write (sanitise (inR[from + q]));
+        }
+        linearReads (preL, w0L, prePoint, blockL, length);
+        linearReads (preR, w0R, prePoint, blockR, length);
+
+        for (int q = 0; q < length; ++q)
+        {
+            modulation += (targetModulation - modulation) * amountGlide;
+            shimmer += (rowShimmer - shimmer) * amountGlide;
+            bloom += (rowBloom - bloom) * amountGlide;
+            early += (rowEarly - early) * amountGlide;
+            blockModulation[q] = modulation;
+            blockShimmer[q] = shimmer;
+            blockEarly[q] = early;
+            bloomMix[q] = bloom;
+        }
+
+        if (blockEarly[0] > 0.001f || rowEarly > 0.001f)
+        {
+            std::fill (earlySumL, earlySumL + length, 0.0f);
+            std::fill (earlySumR, earlySumR + length, 0.0f);
+            for (int j = 0; j < 12; ++j)
+            {
+                accumulateLinearReads (preL, w0L, ReadPoint::of (earlyWholeL[j], earlyFractionL[j]), gainEarlyL[j], earlySumL, length);
+                accumulateLinearReads (preR, w0R, ReadPoint::of (earlyWholeR[j], earlyFractionR[j]), gainEarlyR[j], earlySumR, length);
+            }
+        }
+
+        for (int q = 0; q < length; ++q)
+        {
+            float xL = blockL[q], xR = blockR[q];
+            inLowCutL += (xL - inLowCutL) * lowCutC;
+            xL -= inLowCutL;
+            inToneL += (xL - inToneL) * toneC;
+            xL = inToneL;
+            inLowCutR += (xR - inLowCutR) * lowCutC;
+            xR -= inLowCutR;
+            inToneR += (xR - inToneR) * toneC;
+            xR = inToneR;
+            if (vintageOn)
+            {
+                vinL0 += (xL - vinL0) * vintageC;
+                vinL1 += (vinL0 - vinL1) * vintageC;
+                xL = vinL1;
+                vinR0 += (xR - vinR0) * vintageC;
+                vinR1 += (vinR0 - vinR1) * vintageC;
+                xR = vinR1;
+            }
+            blockL[q] = blockDiffuses ? xL + shimOut * blockShimmer[q] : xL;
+            blockR[q] = blockDiffuses ? xR + shimOut * blockShimmer[q] : xR;
+        }
+        if (! blockDiffuses)
+            return;
+
+        for (int j = 0; j < diffuserCount; ++j)
+        {
+            allpassBlock (diffL[j], diffPointL[j], diffuserGain, nullptr, blockL, length);
+            allpassBlock (diffR[j], diffPointR[j], diffuserGain, nullptr, blockR, length);
+        }
+
+        if (bloomMix[0] > 0.001f)
+        {
+            float y[maxBlock];
+            for (int q = 0; q < length; ++q)
+            {
+                y[q] = (blockL[q] + blockR[q]) * 0.5f;
+                bloomGains[q] = 0.45f + 0.25f * bloomMix[q];
+            }
+            for (int j = 0; j < 3; ++j)
+                allpassBlock (bloomView[j], bloomPoint[j], 0.0f, bloomGains, y, length);
+            for (int q = 0; q < length; ++q)
+            {
+                const float b = bloomMix[q];
+                blockL[q] = (1.0f - 0.6f * b) * blockL[q] + 0.9f * b * y[q];
+                blockR[q] = (1.0f - 0.6f * b) * blockR[q] + 0.9f * b * y[q];
+            }
+        }
+    };
+
+    for (int k = start; k < n; ++k)
+    {
+        if (blockPosition == blockLength)
+        {
+            blockPosition = 0;
+            blockLength = inputBlockLength (n - k);
+            if (blockLength > 0)
+                runInputBlock (k, blockLength);
+        }
+
+        // 1. Mode fade: out to near silence, reconfigure, back in.
+        if (! (fadeDoneForFirst && k == start))
+        {
+            if (requestedMode == currentMode)
+            {
+                fade += (1.0f - fade) * fadeGlide;
+            }
+            else
+            {
+                fade += (0.0f - fade) * fadeGlide;
+                if (fade < 0.002f)
+                {
+                    storeState();
+                    return k;
+                }
+            }
+        }
+
+        float xL, xR, eL = 0.0f, eR = 0.0f, sampleModulation, sampleShimmer;
+        if (blockLength > 0)
+        {
+            // Steps 2 to 8 ran for the block.
+            const int q = blockPosition++;
+            xL = blockL[q];
+            xR = blockR[q];
+            if (blockEarly[q] > 0.001f)
+            {
+                eL = earlySumL[q] * (blockEarly[q] * 0.5f);
+                eR = earlySumR[q] * (blockEarly[q] * 0.5f);
+            }
+            sampleModulation = blockModulation[q];
+            sampleShimmer = blockShimmer[q];
+
+            if (! blockDiffuses)
+            {
+                // Steps 6 to 8 with the block's settled delays.
+                xL += shimOut * sampleShimmer;
+                xR += shimOut * sampleShimmer;
+                for (int j = 0; j < diffuserCount; ++j)
+                {
+                    xL = diffL[j].allpass (xL, diffuserGain, diffPointL[j]);
+                    xR = diffR[j].allpass (xR, diffuserGain, diffPointR[j]);
+                }
+                const float b = bloomMix[q];
+                if (b > 0.001f)
+                {
+                    float y = (xL + xR) * 0.5f;
+                    const float bloomGain = 0.45f + 0.25f * b;
+                    for (int j = 0; j < 3; ++j)
+                        y = bloomView[j].allpass (y, bloomGain, bloomPoint[j]);
+                    xL = (1.0f - 0.6f * b) * xL + 0.9f * b * y;
+                    xR = (1.0f - 0.6f * b) * xR + 0.9f * b * y;
+                }
+            }
+        }
+        else
+        {
+            // 2. Glides.
+            if (! settled)
+                preDelay += (preDelayTarget - preDelay) * glide;
+            modulation += (targetModulation - modulation) * amountGlide;
+            shimmer += (rowShimmer - shimmer) * amountGlide;
+            bloom += (rowBloom - bloom) * amountGlide;
+            early += (rowEarly - early) * amountGlide;
+
+            if (! settled)
+            {
+                for (int j = 0; j < diffuserCount; ++j)
+                {
+                    diffDelayL[j] += (cs.diffuserTargetLeft[j] - diffDelayL[j]) * glide;
+                    diffDelayR[j] += (cs.diffuserTargetRight[j] - diffDelayR[j]) * glide;
+                }
+                if (bloom > 0.001f)
+                    for (int j = 0; j < 3; ++j)
+                        bloomDelay[j] += (cs.bloomTarget[j] - bloomDelay[j]) * glide;
+                for (int i = 0; i < 8; ++i)
+                {
+                    lineD[i] += (cs.lineTarget[i] - lineD[i]) * glide;
+                    delayA[i] += (cs.allpassATarget[i] - delayA[i]) * glide;
+                    delayB[i] += (cs.allpassBTarget[i] - delayB[i]) * glide;
+                }
+                placeReads();
+            }
+
+            // 3. Pre-delay.
+            preL.write (sanitise (inL[k]));
+            preR.write (sanitise (inR[k]));
+            xL = preL.read (prePoint);
+            xR = preR.read (prePoint);
+
+            // 4. Early reflections.
+            if (early > 0.001f)
+            {
+                float nearL[12], farL[12], nearR[12], farR[12], tapL[12], tapR[12];
+                for (int j = 0; j < 12; ++j)
+                {
+                    const int i = preL.writeIndex - earlyWholeL[j];
+                    nearL[j] = preL.data[(i - 1) & preL.mask];
+                    farL[j] = preL.data[(i - 2) & preL.mask];
+                    const int r = preR.writeIndex - earlyWholeR[j];
+                    nearR[j] = preR.data[(r - 1) & preR.mask];
+                    farR[j] = preR.data[(r - 2) & preR.mask];
+                }
+                PLINKWELL_VECTOR_LOOP
+                for (int j = 0; j < 12; ++j)
+                {
+                    tapL[j] = gainEarlyL[j] * (nearL[j] + (farL[j] - nearL[j]) * earlyFractionL[j]);
+                    tapR[j] = gainEarlyR[j] * (nearR[j] + (farR[j] - nearR[j]) * earlyFractionR[j]);
+                }
+                for (int j = 0; j < 12; ++j)
+                {
+                    eL += tapL[j];
+                    eR += tapR[j];
+                }
+                eL *= early * 0.5f;
+                eR *= early * 0.5f;
+            }
+
+            // 5. Input filters.
+            inLowCutL += (xL - inLowCutL) * lowCutC;
+            xL -= inLowCutL;
+            inToneL += (xL - inToneL) * toneC;
+            xL = inToneL;
+            inLowCutR += (xR - inLowCutR) * lowCutC;
+            xR -= inLowCutR;
+            inToneR += (xR - inToneR) * toneC;
+            xR = inToneR;
+            if (vintageOn)
+            {
+                vinL0 += (xL - vinL0) * vintageC;
+                vinL1 += (vinL0 - vinL1) * vintageC;
+                xL = vinL1;
+                vinR0 += (xR - vinR0) * vintageC;
+                vinR1 += (vinR0 - vinR1) * vintageC;
+                xR = vinR1;
+            }
+
+            // 6. Shimmer feed from the previous sample.
+            xL += shimOut * shimmer;
+            xR += shimOut * shimmer;
+
+            // 7. Input diffusers.
+            for (int j = 0; j < diffuserCount; ++j)
+            {
+                xL = diffL[j].allpass (xL, diffuserGain, diffPointL[j]);
+                xR = diffR[j].allpass (xR, diffuserGain, diffPointR[j]);
+            }
+
+            // 8. Bloom.
+            if (bloom > 0.001f)
+            {
+                float y = (xL + xR) * 0.5f;
+                const float bloomGain = 0.45f + 0.25f * bloom;
+                for (int j = 0; j < 3; ++j)
+                    y = bloomView[j].allpass (y, bloomGain, bloomPoint[j]);
+                xL = (1.0f - 0.6f * bloom) * xL + 0.9f * bloom * y;
+                xR = (1.0f - 0.6f * bloom) * xR + 0.9f * bloom * y;
+            }
+            sampleModulation = modulation;
+            sampleShimmer = shimmer;
+        }
+
+        // 9. Network. Each step runs over the eight lines at once; the loops that only compute are
+        // kept rolled so that the compiler can do four lines per instruction.
+        PLINKWELL_VECTOR_LOOP
+        for (int i = 0; i < 8; ++i)
+        {
+            const float s = slowC[i] * slowStepS[i] + slowStepC[i] * slowS[i];
+            slowC[i] = slowStepC[i] * slowC[i] - slowStepS[i] * slowS[i];
+            slowS[i] = s;
+            const float f = fastC[i] * fastStepS[i] + fastStepC[i] * fastS[i];
+            fastC[i] = fastStepC[i] * fastC[i] - fastStepS[i] * fastS[i];
+            fastS[i] = f;
+        }
+        int due = 0;
+        PLINKWELL_VECTOR_LOOP
+        for (int i = 0; i < 8; ++i)
+            due |= (--countdown[i] <= 0) ? 1 : 0;
+        if (due != 0)
+            for (int i = 0; i < 8; ++i)
+                if (countdown[i] <= 0)
+                {
+                    countdown[i] = nextRandomInt (randomState[i], driftEvery[i]) + driftEvery[i] / 2;
+                    driftT[i] = 2.0f * nextRandomFloat (randomState[i]) - 1.0f;
+                }
+
+        const float modulationScale = (0.88f * sampleModulation + 0.12f) * modulationSamples;
+        float m[8], tapFraction[8], fractionA[8];
+        int tapBase[8], baseA[8];
+        PLINKWELL_VECTOR_LOOP
+        for (int i = 0; i < 8; ++i)
+        {
+            driftV[i] += (driftT[i] - driftV[i]) * driftCoef[i];
+            m[i] = (0.6f * slowS[i] + 0.15f * fastS[i] + 0.4f * driftV[i]) * modulationScale;
+
+            const float tapDelay = clampToRange (m[i] + lineD[i] + 2.0f, 1.0f, lineMax);
+            const int tapWhole = (int) tapDelay;
+            tapFraction[i] = tapDelay - (float) tapWhole;
+            tapBase[i] = lineW[i] - tapWhole;
+
+            // Allpass A reads a quarter of the modulation further on, clamped like any linear read.
+            float readA = delayA[i] + m[i] / 4.0f;
+            readA = readA > 0.0f ? readA : 0.0f;
+            readA = readA < maxA[i] ? readA : maxA[i];
+            const int wholeA = (int) readA;
+            fractionA[i] = readA - (float) wholeA;
+            baseA[i] = writeA[i] - wholeA;
+        }
+
+        float p0[8], p1[8], p2[8], p3[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            const float* data = lineData[i];
+            const int mask = lineMask[i], base = tapBase[i];
+            p0[i] = data[base & mask];
+            p1[i] = data[(base - 1) & mask];
+            p2[i] = data[(base - 2) & mask];
+            p3[i] = data[(base - 3) & mask];
+        }
+
+        float nearA[8], farA[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            nearA[i] = dataA[i][(baseA[i] - 1) & maskA[i]];
+            farA[i] = dataA[i][(baseA[i] - 2) & maskA[i]];
+        }
+
+        float recordA[8], outA[8];
+        PLINKWELL_VECTOR_LOOP
+        for (int i = 0; i < 8; ++i)
+        {
+            const float f = tapFraction[i];
+            const float tap = p1[i] + f * (0.5f * (p2[i] - p0[i])
+                                           + f * ((p0[i] - 2.5f * p1[i] + 2.0f * p2[i] - 0.5f * p3[i])
+                                                  + f * (1.5f * (p1[i] - p2[i]) + 0.5f * (p3[i] - p0[i]))));
+            const float d = nearA[i] + (farA[i] - nearA[i]) * fractionA[i];
+            const float v = tap + gainA * d;
+            recordA[i] = v;
+            outA[i] = d - gainA * v;
+        }
+
+        float nearB[8], farB[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            dataA[i][writeA[i]] = recordA[i];
+            writeA[i] = (writeA[i] + 1) & maskA[i];
+            const int base = writeB[i] - pointB[i].whole;
+            nearB[i] = dataB[i][(base - 1) & maskB[i]];
+            farB[i] = dataB[i][(base - 2) & maskB[i]];
+        }
+
+        float o[8], recordB[8], fb[8];
+        PLINKWELL_VECTOR_LOOP
+        for (int i = 0; i < 8; ++i)
+        {
+            const float d = nearB[i] + (farB[i] - nearB[i]) * pointB[i].fraction;
+            const float v = outA[i] + gainB * d;
+            recordB[i] = v;
+            o[i] = d - gainB * v;
+
+            damp[i] = dampC[i] * damp[i] + feedbackG[i] * o[i];
+            lowCut[i] += (damp[i] - lowCut[i]) * networkLowCutC;
+            fb[i] = damp[i] - lowCut[i];
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            dataB[i][writeB[i]] = recordB[i];
+            writeB[i] = (writeB[i] + 1) & maskB[i];
+        }
+
+        // 10. Feedback through the Hadamard matrix, input spread over the lines with alternating signs.
+        walshHadamard8 (fb);
+        const float spread[8] = { 0.5f * xL, 0.5f * xR, -(0.5f * xL), 0.5f * xR, 0.5f * xL, -(0.5f * xR), -(0.5f * xL), -(0.5f * xR) };
+        for (int i = 0; i < 8; ++i)
+        {
+            lineData[i][lineW[i]] = fb[i] + spread[i];
+            lineW[i] = (lineW[i] + 1) & lineMask[i];
+        }
+
+        // 11. Output taps, output allpasses and low cut.
+        float yL = (o[0] - o[1] + o[2] - o[3] + o[4] - o[5] + o[6] - o[7]) * invSqrt8 + eL;
+        float yR = (o[0] + o[1] - o[2] - o[3] + o[4] + o[5] - o[6] - o[7]) * invSqrt8 + eR;
+        yL = outView[1].allpass (outView[0].allpass (yL, 0.5f, outPoint[0]), 0.5f, outPoint[1]);
+        yR = outView[3].allpass (outView[2].allpass (yR, 0.5f, outPoint[2]), 0.5f, outPoint[3]);
+        outLowCutL += (yL - outLowCutL) * outputLowCutC;
+        yL -= outLowCutL;
+        outLowCutR += (yR - outLowCutR) * outputLowCutC;
+        yR -= outLowCutR;
+
+        // 12. Shimmer: two crossfaded read points sweep a 90 ms window at twice speed, an octave up.
+        if (sampleShimmer > 0.001f)
+        {
+            shimmerView.write ((yL + yR) * 0.5f);
+            shimPhase += shimmerStep;
+            if (shimPhase >= 1.0f)
+                shimPhase -= 1.0f;
+            float phase2 = shimPhase + 0.5f;
+            if (phase2 >= 1.0f)
+                phase2 -= 1.0f;
+            const float shimMax = shimmerView.maxDelay;
+            const float tap1 = shimmerView.read (ReadPoint (clampToRange ((1.0f - shimPhase) * shimmerWindow + 1.0f, 0.0f, shimMax), shimMax));
+            const float tap2 = shimmerView.read (ReadPoint (clampToRange ((1.0f - phase2) * shimmerWindow + 1.0f, 0.0f, shimMax), shimMax));
+            const float sw = std::sin (std::numbers::pi_v<float> * shimPhase);
+            const float w = sw * sw;
+            float z = tap1 * w + tap2 * (1.0f - w);
+            shimHigh += (z - shimHigh) * shimmerHighC;
+            z -= shimHigh;
+            shimLow += (z - shimLow) * shimmerLowC;
+            z = clampToRange (shimLow, -3.0f, 3.0f);
+            shimOut = saturate (z);
+        }
+        else
+        {
+            shimOut = 0.0f;
+        }
+
+        // 13. Vintage: sample-and-hold, quantisation, low-passes.
+        if (vintageOn)
+        {
+            if (holdIncrement > 0.0f)
+            {
+                hold += holdIncrement;
+                if (hold >= 1.0f)
+                {
+                    heldL = yL;
+                    heldR = yR;
+                    hold -= 1.0f;
+                }
+                yL = heldL;
+                yR = heldR;
+            }
+            if (levels > 0.0f)
+            {
+                yL = vintageQuantize (levels, yL);
+                yR = vintageQuantize (levels, yR);
+            }
+            voutL0 += (yL - voutL0) * vintageC;
+            voutL1 += (voutL0 - voutL1) * vintageC;
+            yL = voutL1;
+            voutR0 += (yR - voutR0) * vintageC;
+            voutR1 += (voutR0 - voutR1) * vintageC;
+            yR = voutR1;
+        }
+
+        // 14. Level.
+        outL[k] = yL * outputGain * fade;
+        outR[k] = yR * outputGain * fade;
+    }
+
+    storeState();
+    return n;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/RingBuffer.h"
+
+#include <cstdint>
+
+/** One slice's reverb settings, built by the processor from the parameter snapshot. */
+struct SpaceParams
+{
+    int32_t mode = 1;          // 0 PLATE, 1 HALL, 2 CLOUD, 3 BLOOM, 4 SHIMMER, 5 ABYSS
+    float decaySeconds = 4.0f; // low-frequency decay to -60 dB before the mode's scale
+    float size = 0.5f;         // 0..1
+    float predelayMs = 0.0f;   // 0..250
+    float tone = 0.5f;         // 0..1
+    float modulation = 0.5f;   // 0..1
+    int32_t vintage = 0;       // 0 OFF, 1 SUBTLE, 2 OLD, 3 EXTREME
+};
+
+/** One reverb mode's constants: delay times at size scale 1, gains, filters and the mix of its stages. */
+struct ReverbModeRow
+{
+    float lineMs[8];
+    float allpassMs[8];     // allpass A of each line; allpass B derives from it
+    float allpassGain;
+    int32_t diffuserCount;  // 4 or 6 input diffusers
+    float diffuserMs[6];
+    float diffuserGain;
+    float lowCutHz;
+    float decayScale;
+    float highDecayScale;
+    float modulationDepthMs;
+    float bloom;
+    float shimmer;
+    float earlyLevel;
+    float earlyFirstMs;
+    float earlyLastMs;
+    float outputLevel;
+};
+
+/** The row of a mode, the mode clamped to 0..5. */
+const ReverbModeRow& reverbModeTable (int mode) noexcept;
+
+/** Quantises in the square-root domain: fine steps near silence, coarse ones near full scale. */
+float vintageQuantize (float levels, float x) noexcept;
+
+/** Fast Walsh-Hadamard transform of 8 values, normalised so that it preserves energy. */
+void hadamard8 (float* values) noexcept;
+
+/** A Schroeder allpass on its own delay line: d = the linear read at the delay (or at one the caller
+    gives), v = x + g d is written, y = d - g v. */
+struct AllpassStage
+{
+    RingBuffer buffer;
+    float delay = 0.0f; // samples
+};
+
+/** The dub station's reverb: pre-delay, early reflections, diffusers and an 8-line modulated
+    feedback delay network, with bloom, shimmer and vintage stages, in six modes. */
+class SpaceReverb
+{
+public:
+    SpaceReverb();
+
+    /** Allocates every line for the rate, restarts the modulators and clears; the next call configures. */
+    void prepare (double newSampleRate);
+
+    /** Empties the network and loads a mode's delays and early reflections. */
+    void configureMode (const SpaceParams& params) noexcept;
+
+    /** Zeroes every buffer and state and leaves the reverb unconfigured. */
+    void clear() noexcept;
+
+    /** Reverb of the input (wet only); the processor passes the space-send bus as input and output. */
+    void process (const float* inL, const float* inR, float* outL, float* outR, int n,
+                  const SpaceParams& params) noexcept;
+
+private:
+    struct CallSettings;
+    void computeCallSettings (CallSettings& settings, const SpaceParams& params) const noexcept;
+
+    /** Renders samples start..n-1; returns early, at the sample where a mode change has faded out. */
+    int render (const float* inL, const float* inR, float* outL, float* outR, int start, int n,
+                int requestedMode, bool fadeDoneForFirst, const CallSettings& settings,
+                const SpaceParams& params) noexcept;
+
+    double sampleRate = 44100.0;
+
+    RingBuffer preDelayLeft, preDelayRight;
+    AllpassStage diffusersLeft[6], diffusersRight[6];
+    AllpassStage bloomStages[3];
+    RingBuffer lines[8];
+    float lineDelay[8] {};
+    AllpassStage allpassA[8], allpassB[8];
+    AllpassStage outputAllpassLeft[2], outputAllpassRight[2];
+
+    float dampState[8] {};
+    float lowCutState[8] {}; // 28 Hz, subtracted: the network's DC guard
+    float slowCos[8], slowSin[8], slowStepCos[8], slowStepSin[8];
+    float fastCos[8], fastSin[8], fastStepCos[8], fastStepSin[8];
+    float driftValue[8] {}, driftTarget[8] {}, driftCoefficient[8] {};
+    int driftCountdown[8] {}, driftInterval[8];
+    uint64_t driftRandomState[8] {};
+
+    float earlyTimeLeft[12] {}, earlyTimeRight[12] {};  // ms at size scale 1
+    float earlyGainLeft[12] {}, earlyGainRight[12] {};
+
+    RingBuffer shimmerLine;
+    float shimmerPhase = 0.0f;
+    float shimmerHighpass = 0.0f, shimmerLowpass = 0.0f, shimmerOutput = 0.0f;
+
+    float vintageInput[2][2] {}, vintageOutput[2][2] {};
+    float holdPhase = 0.0f, heldLeft = 0.0f, heldRight = 0.0f;
+
+    float inputLowCut[2] {}, inputTone[2] {}, outputLowCut[2] {};
+
+    float smoothedPreDelay = -1.0f; // samples
+    float smoothedModulation = 0.5f;
+    float shimmerAmount = 0.0f, bloomAmount = 0.0f, earlyAmount = 0.0f;
+    float fadeGain = 1.0f;
+
+    int32_t currentMode = -1;
+    bool configured = false;
+    int phasorSampleCount = 0;
+};

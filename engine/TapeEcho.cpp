@@ -1,0 +1,398 @@
+#include "engine/TapeEcho.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+
+float clampToRange (float x, float lo, float hi) noexcept
+{
+    x = x > lo ? x : lo; // NaN becomes lo
+    return x < hi ? x : hi;
+}
+
+// The filters and the tape itself would hold a NaN or infinity for good.
+float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
+}
+
+float saturate (float v) noexcept
+{
+    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+}
+
+// JUCE's Random algorithm on a caller-owned 48-bit state.
+uint32_t nextRandomBits (uint64_t& state) noexcept
+{
+    state = (state * 25214903917ull + 11ull) & ((1ull << 48) - 1ull);
+    return (uint32_t) (state >> 16);
+}
+
+float nextRandomFloat (uint64_t& state) noexcept
+{
+    return std::min ((float) nextRandomBits (state) / 4294967296.0f, 0.9999999f);
+}
+
+int nextRandomInt (uint64_t& state, int limit) noexcept
+{
+    return (int) (((uint64_t) nextRandomBits (state) * (uint64_t) limit) >> 32);
+}
+
+/** out[q] = the tape's Catmull-Rom read at delays[q] for q in [from, to), as RingBuffer::readCubic
+    reads it at sample q of a block whose writes began at w0. */
+void cubicReads (const float* tape, int mask, int w0, const float* delays, float* out, int from, int to) noexcept
+{
+    constexpr int maxBlock = 64;
+    float p0[maxBlock], p1[maxBlock], p2[maxBlock], p3[maxBlock], f[maxBlock];
+    for (int q = from; q < to; ++q)
+    {
+        const int whole = (int) delays[q];
+        f[q] = delays[q] - (float) whole;
+        const int i = w0 + q - whole;
+        const int i0 = i & mask;
+        if (i0 >= 3) // side by side unless near the wrap
+        {
+            p0[q] = tape[i0];
+            p1[q] = tape[i0 - 1];
+            p2[q] = tape[i0 - 2];
+            p3[q] = tape[i0 - 3];
+        }
+        else
+        {
+            p0[q] = tape[i0];
+            p1[q] = tape[(i - 1) & mask];
+            p2[q] = tape[(i - 2) & mask];
+            p3[q] = tape[(i - 3) & mask];
+        }
+    }
+    for (int q = from; q < to; ++q)
+        out[q] = p1[q] + f[q] * (0.5f * (p2[q] - p0[q])
+                                 + f[q] * ((p0[q] - 2.5f * p1[q] + 2.0f * p2[q] - 0.5f * p3[q])
+                                           + f[q] * (1.5f * (p1[q] - p2[q]) + 0.5f * (p3[q] - p0[q]))));
+}
+
+float onePole (float cornerHz, float fs) noexcept
+{
+    return 1.0f - std::exp (-twoPi * std::min (0.49f * fs, cornerHz) / fs);
+}
+
+float smoother (float seconds, float fs) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * fs));
+}
+} // namespace
+
+void normalisePhasor (float& cosine, float& sine) noexcept
+{
+    const float length = std::sqrt (cosine * cosine + sine * sine);
+    if (length > 0.0f)
+    {
+        cosine /= length;
+        sine /= length;
+    }
+    else
+    {
+        cosine = 1.0f;
+        sine = 0.0f;
+    }
+}
+
+void TapeEcho::prepare (double newSampleRate, float maxTime)
+{
+    sampleRate = newSampleRate;
+    maxTimeSeconds = maxTime > 0.05f ? maxTime : 0.05f; // NaN too
+    const float fs = (float) newSampleRate;
+
+    // Three heads at the longest time, with room for the wow excursion and the right channel's offset.
+    line.prepare ((int) ((maxTimeSeconds * 3.0f * 1.03f + 0.03f) * fs) + 64);
+
+    // Angular steps of 0.55 Hz, 1.13 Hz and 6.3 Hz.
+    const auto setPhasor = [fs] (float startAngle, float stepAngle, float& c, float& s, float& stepC, float& stepS)
+    {
+        c = std::cos (startAngle);
+        s = std::sin (startAngle);
+        stepC = std::cos (stepAngle / fs);
+        stepS = std::sin (stepAngle / fs);
+    };
+    setPhasor (0.0f, 3.4557521f, slowCos, slowSin, slowStepCos, slowStepSin);
+    setPhasor (1.3f, 7.0999994f, mediumCos, mediumSin, mediumStepCos, mediumStepSin);
+    setPhasor (0.4f, 39.584068f, flutterCos, flutterSin, flutterStepCos, flutterStepSin);
+    phasorSampleCount = 0;
+
+    driftValue = 0.0f;
+    driftTarget = 0.0f;
+    driftCountdown = 0;
+    driftRandomState = 7; // the same drift after every prepare
+    driftInterval = std::max (1, (int) (newSampleRate / 0.7));
+    driftCoefficient = 1.0f - std::exp (-1.0f / (fs * 5.0f / 7.0f));
+
+    reset();
+}
+
+void TapeEcho::reset() noexcept
+{
+    line.clear();
+    inputLowpass = recordLowpass = 0.0f;
+    feedbackTone1 = feedbackTone2 = feedbackBump180 = feedbackBump70 = feedbackLowpass = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        outputTone1[c] = outputTone2[c] = outputBump180[c] = outputBump70[c] = 0.0f;
+    for (float& g : headGain)
+        g = 0.0f;
+    smoothedTime = -1.0f;
+}
+
+void TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n,
+                        const EchoParams& params) noexcept
+{
+    if (! line.isPrepared())
+    {
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
+    }
+
+    const float fs = (float) sampleRate;
+
+    const float timeTarget = clampToRange (params.timeSeconds, 0.01f, maxTimeSeconds);
+    const int mask = std::clamp (params.headMask, 1, 7);
+    const float headTarget = 1.0f / std::sqrt ((float) std::popcount ((unsigned) mask));
+    const float gainTarget[3] = { (mask & 1) != 0 ? headTarget : 0.0f,
+                                  (mask & 2) != 0 ? headTarget : 0.0f,
+                                  (mask & 4) != 0 ? headTarget : 0.0f };
+    const float feedbackTarget = clampToRange (params.feedback, 0.0f, 1.1f);
+    const float wowTarget = clampToRange (params.wow, 0.0f, 1.0f);
+    const float widthTarget = clampToRange (params.width, 0.0f, 1.0f);
+
+    if (smoothedTime < 0.0f)
+    {
+        smoothedTime = timeTarget;
+        smoothedFeedback = feedbackTarget;
+        smoothedWow = wowTarget;
+        smoothedWidth = widthTarget;
+        for (int k = 0; k < 3; ++k)
+            headGain[k] = gainTarget[k];
+    }
+
+    const float timeCoefficient = smoother (0.35f, fs);
+    const float paramCoefficient = smoother (0.03f, fs);
+    const float headCoefficient = smoother (0.02f, fs);
+    const float inputCoefficient = onePole (45.0f, fs);
+    const float feedbackCoefficient = onePole (110.0f, fs);
+    const float recordCoefficient = onePole (8.0f, fs);
+    const float bump180Coefficient = onePole (180.0f, fs);
+    const float bump70Coefficient = onePole (70.0f, fs);
+    const float t = clampToRange (params.tone, 0.0f, 1.0f);
+    const float toneCoefficient = onePole (2200.0f + 6800.0f * t * t, fs);
+
+    // Equal-power head pans: width spreads heads 1 and 2 apart, head 3 stays centred.
+    const float w = widthTarget;
+    const float quarterPi = std::numbers::pi_v<float> / 4.0f;
+    const float sqrt2 = std::numbers::sqrt2_v<float>;
+    const float angles[3] = { (1.0f - 0.6f * w) * quarterPi, (1.0f + 0.6f * w) * quarterPi, quarterPi };
+    float panL[3], panR[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        panL[k] = std::cos (angles[k]) * sqrt2;
+        panR[k] = std::sin (angles[k]) * sqrt2;
+    }
+    const float headSpacing[3] = { 1.0f, 2.0f, 3.0f };
+    const float rightSpacing[3] = { 1.0f, std::sqrt (2.0f), std::sqrt (3.0f) };
+    const float maxDelay = line.maxDelay();
+
+    float time = smoothedTime, feedback = smoothedFeedback, wow = smoothedWow, width = smoothedWidth;
+    float gain0 = headGain[0], gain1 = headGain[1], gain2 = headGain[2];
+    float sc = slowCos, ss = slowSin, mc = mediumCos, ms = mediumSin, fc = flutterCos, fsn = flutterSin;
+    const float ssc = slowStepCos, sss = slowStepSin, msc = mediumStepCos, mss = mediumStepSin;
+    const float fsc = flutterStepCos, fss = flutterStepSin;
+    float drift = driftValue, driftGoal = driftTarget;
+    int countdown = driftCountdown;
+    const int interval = driftInterval;
+    const float driftCoef = driftCoefficient;
+    uint64_t randomState = driftRandomState;
+
+    float inLp = inputLowpass, recLp = recordLowpass;
+    float fbTone1 = feedbackTone1, fbTone2 = feedbackTone2, fbBump180 = feedbackBump180, fbBump70 = feedbackBump70;
+    float fbLp = feedbackLowpass;
+    float toneL1 = outputTone1[0], toneL2 = outputTone2[0], bumpL180 = outputBump180[0], bumpL70 = outputBump70[0];
+    float toneR1 = outputTone1[1], toneR2 = outputTone2[1], bumpR180 = outputBump180[1], bumpR70 = outputBump70[1];
+
+    // The heads read at least 10 ms back, so a block shorter than that reads only tape recorded
+    // before it: the reads of a whole block go first, then the filters and the record stage.
+    constexpr int maxBlock = 64;
+    const float* tape = line.samples.data();
+    const int tapeMask = line.mask;
+
+    for (int blockStart = 0; blockStart < n; blockStart += maxBlock)
+    {
+        const int length = std::min (maxBlock, n - blockStart);
+        float delayL[3][maxBlock], delayR[3][maxBlock], gainOf[3][maxBlock], feedbackOf[maxBlock];
+
+        for (int q = 0; q < length; ++q)
+        {
+            time += (timeTarget - time) * timeCoefficient;
+            feedback += (feedbackTarget - feedback) * paramCoefficient;
+            wow += (wowTarget - wow) * paramCoefficient;
+            width += (widthTarget - width) * paramCoefficient;
+            gain0 += (gainTarget[0] - gain0) * headCoefficient;
+            gain1 += (gainTarget[1] - gain1) * headCoefficient;
+            gain2 += (gainTarget[2] - gain2) * headCoefficient;
+
+            {
+                const float s = fc * fss + fsc * fsn;
+                fc = fsc * fc - fss * fsn;
+                fsn = s;
+            }
+            {
+                const float s = sc * sss + ssc * ss;
+                sc = ssc * sc - sss * ss;
+                ss = s;
+            }
+            {
+                const float s = mc * mss + msc * ms;
+                mc = msc * mc - mss * ms;
+                ms = s;
+            }
+
+            if (--countdown < 1)
+            {
+                countdown = nextRandomInt (randomState, interval) + interval / 2;
+                driftGoal = 2.0f * nextRandomFloat (randomState) - 1.0f;
+            }
+            drift += (driftGoal - drift) * driftCoef;
+
+            const float wowAmount = wow > 0.0f ? wow : 0.0f;
+            const float speed = (0.004f * ss + 0.0018f * ms + 0.0028f * drift + 0.0006f * fsn)
+                                * (wowAmount * std::sqrt (wowAmount));
+            const float baseDelay = (1.0f + speed) * fs * time;
+            const float rightOffset = width * 0.006f * fs;
+
+            // Without the offset the right channel reads the left tap, which is the same read.
+            for (int k = 0; k < 3; ++k)
+            {
+                const float d = clampToRange (baseDelay * headSpacing[k], 1.0f, maxDelay);
+                delayL[k][q] = d;
+                delayR[k][q] = rightOffset > 0.5f ? clampToRange (d + rightSpacing[k] * rightOffset, 1.0f, maxDelay) : d;
+            }
+            gainOf[0][q] = gain0;
+            gainOf[1][q] = gain1;
+            gainOf[2][q] = gain2;
+            feedbackOf[q] = feedback;
+        }
+
+        // A block may read ahead only if every read lies before it and clear of the ring's wrap. Head 1
+        // left reads nearest and head 3 right furthest: the heads sit at 1, 2 and 3 times one delay.
+        float shortest = maxDelay, longest = 1.0f;
+        for (int q = 0; q < length; ++q)
+        {
+            shortest = std::min (shortest, delayL[0][q]);
+            longest = std::max (longest, delayR[2][q]);
+        }
+        const bool readAhead = (int) shortest >= length && (int) longest + length + 3 < tapeMask;
+        const int step = readAhead ? length : 1;
+        const int w0 = line.writeIndex;
+
+        for (int from = 0; from < length; from += step)
+        {
+            const int to = from + step;
+            float tapL[3][maxBlock], tapR[3][maxBlock];
+            for (int k = 0; k < 3; ++k)
+            {
+                cubicReads (tape, tapeMask, w0, delayL[k], tapL[k], from, to);
+                cubicReads (tape, tapeMask, w0, delayR[k], tapR[k], from, to);
+            }
+
+            for (int q = from; q < to; ++q)
+            {
+                float mono = 0.0f, sumL = 0.0f, sumR = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float g = gainOf[k][q];
+                    if (g < 0.00001f)
+                        continue;
+                    mono += g * tapL[k][q];
+                    sumL += panL[k] * g * tapL[k][q];
+                    sumR += panR[k] * g * tapR[k][q];
+                }
+
+                toneL1 += (sumL - toneL1) * toneCoefficient;
+                toneL2 += (toneL1 - toneL2) * toneCoefficient;
+                bumpL180 += (toneL2 - bumpL180) * bump180Coefficient;
+                bumpL70 += (toneL2 - bumpL70) * bump70Coefficient;
+                const float yL = (toneL2 + 0.45f * (bumpL180 - bumpL70)) * 1.2f;
+
+                toneR1 += (sumR - toneR1) * toneCoefficient;
+                toneR2 += (toneR1 - toneR2) * toneCoefficient;
+                bumpR180 += (toneR2 - bumpR180) * bump180Coefficient;
+                bumpR70 += (toneR2 - bumpR70) * bump70Coefficient;
+                const float yR = (toneR2 + 0.45f * (bumpR180 - bumpR70)) * 1.2f;
+
+                fbTone1 += (mono - fbTone1) * toneCoefficient;
+                fbTone2 += (fbTone1 - fbTone2) * toneCoefficient;
+                fbBump180 += (fbTone2 - fbBump180) * bump180Coefficient;
+                fbBump70 += (fbTone2 - fbBump70) * bump70Coefficient;
+                const float bumped = fbTone2 + 0.45f * (fbBump180 - fbBump70);
+                fbLp += (bumped - fbLp) * feedbackCoefficient;
+                const float repeats = bumped - fbLp;
+
+                const int i = blockStart + q;
+                const float mid = (sanitise (inL[i]) + sanitise (inR[i])) * 0.5f;
+                inLp += (mid - inLp) * inputCoefficient;
+                const float x = mid - inLp;
+                const float v = clampToRange ((x + feedbackOf[q] * repeats) * 1.25f + 0.04f, -3.0f, 3.0f);
+                const float recorded = saturate (v) / 1.25f - 0.031984836f; // silence records 0
+                recLp += (recorded - recLp) * recordCoefficient;
+                line.write (recorded - recLp);
+
+                outL[i] = yL;
+                outR[i] = yR;
+            }
+        }
+    }
+
+    smoothedTime = time;
+    smoothedFeedback = feedback;
+    smoothedWow = wow;
+    smoothedWidth = width;
+    headGain[0] = gain0;
+    headGain[1] = gain1;
+    headGain[2] = gain2;
+    slowCos = sc;
+    slowSin = ss;
+    mediumCos = mc;
+    mediumSin = ms;
+    flutterCos = fc;
+    flutterSin = fsn;
+    driftValue = drift;
+    driftTarget = driftGoal;
+    driftCountdown = countdown;
+    driftRandomState = randomState;
+    inputLowpass = inLp;
+    recordLowpass = recLp;
+    feedbackTone1 = fbTone1;
+    feedbackTone2 = fbTone2;
+    feedbackBump180 = fbBump180;
+    feedbackBump70 = fbBump70;
+    feedbackLowpass = fbLp;
+    outputTone1[0] = toneL1;
+    outputTone2[0] = toneL2;
+    outputBump180[0] = bumpL180;
+    outputBump70[0] = bumpL70;
+    outputTone1[1] = toneR1;
+    outputTone2[1] = toneR2;
+    outputBump180[1] = bumpR180;
+    outputBump70[1] = bumpR70;
+
+    phasorSampleCount += n;
+    if (phasorSampleCount > 4096)
+    {
+        phasorSampleCount = 0;
+        normalisePhasor (slowCos, slowSin);
+        normalisePhasor (mediumCos, mediumSin);
+        normalisePhasor (flutterCos, flutterSin);
+    }
+}

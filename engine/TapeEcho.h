@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/RingBuffer.h"
+
+#include <cstdint>
+
+/** One slice's echo settings, built by the processor from the parameter snapshot. */
+struct EchoParams
+{
+    float timeSeconds = 0.5f;  // head 1 delay; heads 2 and 3 play at twice and three times it
+    int32_t headMask = 1;      // bit 0 head 1, bit 1 head 2, bit 2 head 3
+    float feedback = 0.0f;     // 0..1.1; above 1 the record saturation holds the repeats
+    float tone = 0.5f;         // 0..1
+    float wow = 0.0f;          // 0..1
+    float width = 0.0f;        // 0..1
+};
+
+/** Divides a (cos, sin) phasor by its length; a pair of length 0 becomes (1, 0). */
+void normalisePhasor (float& cosine, float& sine) noexcept;
+
+/** The dub tape echo: one saturating tape line read by up to three heads, with wow, flutter and drift. */
+class TapeEcho
+{
+public:
+    /** Allocates the line for three heads at the longest time, restarts the wow and drift, then resets. */
+    void prepare (double newSampleRate, float maxTime);
+
+    /** Clears the line and the filters; the next call takes its settings without gliding. */
+    void reset() noexcept;
+
+    /** Echo of the input; the processor passes the echo-send bus as both input and output. */
+    void process (const float* inL, const float* inR, float* outL, float* outR, int n,
+                  const EchoParams& params) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    float maxTimeSeconds = 2.5f;
+    RingBuffer line;
+
+    // Tape-speed oscillators as rotating phasors: state (cos, sin) and per-sample step.
+    float slowCos = 1.0f, slowSin = 0.0f, slowStepCos = 1.0f, slowStepSin = 0.0f;
+    float mediumCos = 1.0f, mediumSin = 0.0f, mediumStepCos = 1.0f, mediumStepSin = 0.0f;
+    float flutterCos = 1.0f, flutterSin = 0.0f, flutterStepCos = 1.0f, flutterStepSin = 0.0f;
+    int phasorSampleCount = 0;
+
+    float driftValue = 0.0f;
+    float driftTarget = 0.0f;
+    float driftCoefficient = 0.0f;
+    int driftCountdown = 0;
+    int driftInterval = 1;
+    uint64_t driftRandomState = 7;
+
+    // Smoothed settings; a negative time means "not yet set": the next call jumps to the targets.
+    float smoothedTime = -1.0f;
+    float smoothedFeedback = 0.0f;
+    float smoothedWow = 0.0f;
+    float smoothedWidth = 0.0f;
+    float headGain[3] {};
+
+    float inputLowpass = 0.0f;   // 45 Hz, subtracted: the record high-pass
+    float recordLowpass = 0.0f;  // 8 Hz, subtracted: the record DC blocker
+    float feedbackTone1 = 0.0f, feedbackTone2 = 0.0f;
+    float feedbackBump180 = 0.0f, feedbackBump70 = 0.0f;
+    float feedbackLowpass = 0.0f; // 110 Hz, subtracted: the feedback high-pass
+    float outputTone1[2] {}, outputTone2[2] {};
+    float outputBump180[2] {}, outputBump70[2] {};
+};
