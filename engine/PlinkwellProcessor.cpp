@@ -4,6 +4,13 @@ PlinkwellProcessor::PlinkwellProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PLINKWELL", createParameterLayout())
 {
+    const auto defaultPattern = makePresetDefaultPattern();
+    activePattern = defaultPattern;
+    pendingPattern = defaultPattern;
+    editablePattern = defaultPattern;
+    baselinePattern = defaultPattern;
+    patternPending.store (true);
+
     const auto& specs = parameterSpecs();
 
     for (int i = 0; i < parameterCount; ++i)
@@ -14,6 +21,19 @@ PlinkwellProcessor::PlinkwellProcessor()
 
     parameterSnapshot = defaultParameterValues();
     baselineValues = defaultParameterValues();
+    updateEngineSettings();
+
+    voiceEngine.midiOut = &midiOutQueue;
+
+    // The instrument opens on its signature sound when the factory list holds it.
+    for (const auto& preset : factoryPresets())
+    {
+        if (preset.name == "Golden Ripple")
+        {
+            applyPreset (preset);
+            break;
+        }
+    }
 }
 
 PlinkwellProcessor::~PlinkwellProcessor() = default;
@@ -36,8 +56,6 @@ void PlinkwellProcessor::setCurrentProgram (int) {}
 const juce::String PlinkwellProcessor::getProgramName (int) { return {}; }
 void PlinkwellProcessor::changeProgramName (int, const juce::String&) {}
 
-void PlinkwellProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PlinkwellProcessor::setStateInformation (const void*, int) {}
 
 bool PlinkwellProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -89,8 +107,22 @@ ParameterValues PlinkwellProcessor::getAllParameterValues() const
     return values;
 }
 
-juce::String PlinkwellProcessor::getPresetName() const { return presetName; }
-juce::String PlinkwellProcessor::getPresetKey() const { return presetKey; }
+void PlinkwellProcessor::setPattern (const Pattern& pattern)
+{
+    editablePattern = pattern;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (patternLock);
+        pendingPattern = pattern;
+    }
+
+    patternPending.exchange (true);
+    patternBroadcaster.sendChangeMessage();
+}
+
+Pattern PlinkwellProcessor::getPattern() const { return editablePattern; }
+
+
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

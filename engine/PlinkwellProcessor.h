@@ -1,13 +1,22 @@
 #pragma once
 
+#include "engine/Chorus.h"
+#include "engine/Drive.h"
+#include "engine/EngineRecords.h"
+#include "engine/SpaceReverb.h"
+#include "engine/TapeEcho.h"
+#include "engine/VoiceEngine.h"
 #include "model/ParameterLayout.h"
 #include "model/ParameterTable.h"
+#include "model/Pattern.h"
+#include "model/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /** The instrument as the host sees it: buses, parameters, programs, state and the audio callback. */
 class PlinkwellProcessor : public juce::AudioProcessor
@@ -45,8 +54,21 @@ public:
     void setAllParameterValues (const ParameterValues& values);
     ParameterValues getAllParameterValues() const;
 
+    /** Loads a preset's values and pattern; a preset that cannot be read changes nothing. */
+    void applyPreset (const PresetInfo& preset);
+
+    /** True when a preset is current and the sound has left it. */
+    bool isPresetModified() const;
+
+    /** Takes the current sound as the preset named here (after saving a user preset). */
+    void setPresetBaseline (const juce::String& key, const juce::String& name);
+
     juce::String getPresetName() const;
     juce::String getPresetKey() const;
+
+    /** Hands a whole pattern to the audio thread (message thread; may spin briefly). */
+    void setPattern (const Pattern& pattern);
+    Pattern getPattern() const;
 
     //==========================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -61,43 +83,108 @@ public:
     std::array<std::atomic<int>, 8> laneSteps {};
     std::atomic<int> stepCount { 0 };
     std::atomic<bool> sequencerRunning { false };
-    std::array<std::atomic<juce::uint64>, 2> soundingNotes {};
+    std::array<std::atomic<uint64_t>, 2> soundingNotes {};
     std::atomic<float> peakLevel { 0.0f };
 
     /** The parameters' plain values by index (JUCE's atomics). */
     std::array<std::atomic<float>*, parameterCount> rawValues {};
 
 private:
-    juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
+    // Host beat positions beyond this are nonsense and count as no position.
+    static constexpr double maxHostBeat = 1.0e9;
+
+    // Block rendering.
+    void updateEngineSettings() noexcept;
+    void readTransport() noexcept;
+    void renderBlock (float* left, float* right, int numSamples, const juce::MidiBuffer& midi, int blockSliceStart) noexcept;
+    void renderUntil (int target) noexcept;
+    void renderSlice (int target) noexcept;
+    void prepareEffects();
+    void processEffects (int numSamples) noexcept;
+    float renderMasterStage (float* left, float* right, int numSamples) noexcept;
+
+    // Live MIDI.
+    void handleMidiMessage (const juce::MidiMessage& message, int offset) noexcept;
+    void releaseLiveNote (int key) noexcept;
+    void removeHeldNote (int key) noexcept;
+    bool isKeyHeld (int key) const noexcept;
+    void triggerLiveChord (int key, float velocity) noexcept;
+    void publishChord() noexcept;
+
+    // Sequencer.
+    bool sequencerSwitchedOn() const noexcept;
+    int sequencerTriggerMode() const noexcept;
+    double stepDivision() const noexcept;
+    double stepBeatPosition (juce::int64 step) const noexcept;
+    juce::int64 stepIndexAt (double beat) const noexcept;
+    void updateSequencerClock() noexcept;
+    void startSequencer (int offset) noexcept;
+    void stopSequencer() noexcept;
+    void fireSequencerStep (juce::int64 step) noexcept;
+    int currentSequencerRoot() const noexcept;
+
+    // MIDI output.
+    void writeMidiOutput (juce::MidiBuffer& midi, int numSamples) noexcept;
+    void sendAllMidiNotesOff (juce::MidiBuffer& midi, int sample) noexcept;
 
     //==========================================================================
+    VoiceEngine voiceEngine;
+    Drive drive;
+    Chorus chorus;
+    TapeEcho tapeEcho;
+    SpaceReverb spaceReverb;
     ParameterValues parameterSnapshot {};
+    VoiceSettings voiceSettings;
+    ChordSettings chordSettings;
+    Pattern activePattern;
     juce::AudioBuffer<float> buses;
     int sliceSize = 0;
+    int renderPosition = 0;
+    int sliceStart = 0;
+    MidiOutQueue midiOutQueue;
+    std::array<juce::uint8, 128> midiOutNoteCounts {};
     double sampleRate = 44100.0;
 
     bool hostPlaying = false;
     double hostBeat = 0.0;
     double bpm = 120.0;
 
+    double sliceStartBeat = 0.0;
+    double beatsPerSample = 0.0;
+    double freeRunBeat = 0.0;
+    double expectedHostBeat = -1.0;
     bool wasHostPlaying = false;
     bool sequencerActive = false;
     bool latched = false;
-    double expectedHostBeat = -1.0;
+    juce::int64 nextStep = 0;
     int lastRateIndex = -1;
+    int chordIdCounter = 0;
+    int sequencerRoot = 57;
     int lastLiveKey = -1;
 
     std::array<int, 16> heldKeys {};
     int heldKeyCount = 0;
     std::array<bool, 128> sustainedKeys {};
     bool sustainPedal = false;
+    float modWheel = 0.0f;
+    float pitchBend = 0.0f;
 
     float pumpGain = 1.0f;
     float volumeGain = 1.0f;
+    juce::uint64 chanceRandom = 99;
 
-    juce::String presetName { "Init" };
-    juce::String presetKey;
+    juce::SpinLock patternLock;
+    Pattern pendingPattern;
+    std::atomic<bool> patternPending { true };
+    Pattern editablePattern;
+
+    void setPresetNameAndKey (const juce::String& name, const juce::String& key);
+
+    // Swapped whole, so that a host thread reading the state never sees a half-written string.
+    std::atomic<std::shared_ptr<const juce::String>> presetName { std::make_shared<const juce::String> ("Init") };
+    std::atomic<std::shared_ptr<const juce::String>> presetKey { std::make_shared<const juce::String>() };
     ParameterValues baselineValues {};
+    Pattern baselinePattern;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlinkwellProcessor)
 };

@@ -1,12 +1,39 @@
 #include "engine/PlinkwellProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+constexpr int pieceLength = 64; // voices render in pieces this long, MOVE updated per piece
+
+float softClip (float x) noexcept
+{
+    constexpr float knee = 0.85f;
+    constexpr float headroom = 1.0f - knee;
+    const auto magnitude = std::abs (x);
+
+    if (magnitude <= knee)
+        return x;
+
+    return std::copysign (knee + headroom * std::tanh ((magnitude - knee) / headroom), x);
+}
+
+int roundedIndex (float value, int lastIndex) noexcept
+{
+    return juce::jlimit (0, lastIndex, juce::roundToInt (value));
+}
+} // namespace
+
 void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate;
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
     sliceSize = juce::jmax (512, maximumExpectedSamplesPerBlock);
 
     if (buses.getNumChannels() != 6 || buses.getNumSamples() != sliceSize)
         buses.setSize (6, sliceSize, false, true, false);
+
+    voiceEngine.prepareVoices (sampleRate);
+    prepareEffects();
 
     sequencerActive = false;
     latched = false;
@@ -19,27 +46,292 @@ void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     lastLiveKey = -1;
 
     pumpGain = 1.0f;
-    volumeGain = juce::Decibels::decibelsToGain (getParameterValue (ParameterIndex::volume), -1000.0f);
+    volumeGain = std::pow (10.0f, getParameterValue (ParameterIndex::volume) / 20.0f);
 
     keyboardState.reset();
     sequencerRunning.store (false);
 }
 
+//==============================================================================
 void PlinkwellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
 
-    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
+    // A host that renders before preparing gets silence: nothing here may allocate.
+    if (sliceSize <= 0)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    if (patternPending.load() && patternLock.tryEnter())
+    {
+        activePattern = pendingPattern;
+        patternPending.store (false);
+        patternLock.exit();
+    }
 
     for (int i = 0; i < parameterCount; ++i)
         parameterSnapshot[(size_t) i] = rawValues[(size_t) i]->load();
 
-    buffer.clear();
-    midi.clear();
+    updateEngineSettings();
+    readTransport();
+
+    auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int pos = 0; pos < numSamples; pos += sliceSize)
+        renderBlock (left != nullptr ? left + pos : nullptr, right != nullptr ? right + pos : nullptr,
+                     juce::jmin (numSamples - pos, sliceSize), midi, pos);
+
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    writeMidiOutput (midi, numSamples);
+
+    uint64_t low = 0, high = 0;
+    voiceEngine.soundingNoteMask (low, high);
+    soundingNotes[0].exchange (low);
+    soundingNotes[1].exchange (high);
 }
 
 void PlinkwellProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();
     midi.clear();
+    midiOutQueue.clear();
+    voiceEngine.resetMidiKeys();
+    sendAllMidiNotesOff (midi, 0);
+}
+
+//==============================================================================
+void PlinkwellProcessor::updateEngineSettings() noexcept
+{
+    const auto& v = parameterSnapshot;
+    using P = ParameterIndex::Index;
+    auto rounded = [&v] (int index) { return juce::roundToInt (v[(size_t) index]); };
+    auto percent = [&v] (int index) { return v[(size_t) index] * 0.01f; };
+
+    voiceSettings.source = rounded (P::source);
+    voiceSettings.color = percent (P::color);
+    voiceSettings.detune = percent (P::detune);
+    voiceSettings.noise = percent (P::noise);
+    voiceSettings.drift = percent (P::drift);
+    voiceSettings.width = percent (P::width);
+    voiceSettings.filterType = rounded (P::filterType);
+    voiceSettings.filterCharacter = rounded (P::filterCharacter);
+    voiceSettings.fat = v[P::fat] > 0.5f;
+    voiceSettings.cutoffHz = v[P::cutoff];
+    voiceSettings.resonance = percent (P::resonance);
+    voiceSettings.envAmount = percent (P::envAmount);
+    voiceSettings.snapMs = v[P::snap];
+    voiceSettings.attackMs = v[P::attack];
+    voiceSettings.decayMs = v[P::decay];
+    voiceSettings.sustain = percent (P::sustain);
+    voiceSettings.releaseMs = v[P::release];
+    voiceSettings.glideMs = v[P::glide];
+    voiceSettings.velocityAmount = percent (P::velocity);
+    voiceSettings.playMode = rounded (P::playMode);
+    voiceSettings.pitchBendSemitones = pitchBend;
+    voiceSettings.modWheel = modWheel;
+
+    chordSettings.chordType = rounded (P::chord);
+    chordSettings.voicing = rounded (P::voicing);
+    chordSettings.inversion = rounded (P::inversion);
+    chordSettings.octave = rounded (P::octave);
+    chordSettings.lowRoot = rounded (P::lowRoot);
+    chordSettings.strumMs = v[P::strum];
+    chordSettings.humanize = percent (P::human);
+}
+
+void PlinkwellProcessor::readTransport() noexcept
+{
+    hostPlaying = false;
+    hostBeat = 0.0;
+    bpm = 120.0;
+
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    // Hosts do report nonsense: a non-finite tempo or beat counts as not reported.
+    if (const auto tempo = position->getBpm(); tempo.hasValue() && std::isfinite (*tempo))
+        bpm = juce::jlimit (20.0, 999.0, *tempo);
+
+    hostPlaying = position->getIsPlaying();
+
+    if (hostPlaying)
+    {
+        const auto beat = position->getPpqPosition();
+
+        if (beat.hasValue() && std::isfinite (*beat) && std::abs (*beat) < maxHostBeat)
+            hostBeat = *beat;
+        else
+            hostPlaying = false;
+    }
+}
+
+//==============================================================================
+void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples, const juce::MidiBuffer& midi,
+                                      int blockSliceStart) noexcept
+{
+    sliceStart = blockSliceStart;
+    voiceEngine.sliceStart = sliceStart;
+    voiceEngine.renderedUpTo = 0;
+
+    beatsPerSample = bpm / 60.0 / sampleRate;
+    updateSequencerClock();
+
+    for (int ch = 0; ch < 6; ++ch)
+        buses.clear (ch, 0, numSamples);
+
+    renderPosition = 0;
+
+    for (const auto metadata : midi)
+    {
+        const auto p = metadata.samplePosition;
+
+        if (p < sliceStart || p >= sliceStart + numSamples)
+            continue;
+
+        renderUntil (p - sliceStart);
+        handleMidiMessage (metadata.getMessage(), p - sliceStart);
+    }
+
+    renderUntil (numSamples);
+    processEffects (numSamples);
+
+    const auto slicePeak = renderMasterStage (left, right, numSamples);
+    peakLevel.exchange (juce::jmax (peakLevel.load() * 0.9f, slicePeak));
+
+    const auto endBeat = sliceStartBeat + numSamples * beatsPerSample;
+
+    if (hostPlaying)
+        expectedHostBeat = endBeat;
+    else
+        freeRunBeat = endBeat;
+}
+
+void PlinkwellProcessor::renderUntil (int target) noexcept
+{
+    while (sequencerActive && beatsPerSample > 0.0)
+    {
+        const auto t = (stepBeatPosition (nextStep) - sliceStartBeat) / beatsPerSample;
+
+        if (t >= target)
+            break;
+
+        const auto s = (int) std::ceil (t - 1e-6);
+
+        if (s >= target)
+            break;
+
+        renderSlice (juce::jmax (s, renderPosition));
+        fireSequencerStep (nextStep);
+        ++nextStep;
+    }
+
+    renderSlice (target);
+}
+
+void PlinkwellProcessor::renderSlice (int target) noexcept
+{
+    using P = ParameterIndex::Index;
+    const auto depth = parameterSnapshot[P::move] * 0.01f * 30.0f;
+    const auto period = moveRateBeats (roundedIndex (parameterSnapshot[P::moveRate], 7));
+
+    auto* dryL = buses.getWritePointer (0);
+    auto* dryR = buses.getWritePointer (1);
+    auto* echoL = buses.getWritePointer (2);
+    auto* echoR = buses.getWritePointer (3);
+    auto* spaceL = buses.getWritePointer (4);
+    auto* spaceR = buses.getWritePointer (5);
+
+    while (renderPosition < target)
+    {
+        const auto piece = juce::jmin (pieceLength, target - renderPosition);
+
+        if (depth > 0.0f)
+        {
+            const auto beat = sliceStartBeat + renderPosition * beatsPerSample;
+            voiceSettings.moveSemitones =
+                (float) std::sin (juce::MathConstants<double>::twoPi * beat / period) * depth;
+        }
+        else
+        {
+            voiceSettings.moveSemitones = 0.0f;
+        }
+
+        voiceEngine.renderVoices (dryL, dryR, echoL, echoR, spaceL, spaceR, renderPosition, piece, voiceSettings);
+        renderPosition += piece;
+    }
+}
+
+float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numSamples) noexcept
+{
+    using P = ParameterIndex::Index;
+    const auto depth = parameterSnapshot[P::pump] * 0.01f * 0.85f;
+    const auto period = pumpRateBeats (roundedIndex (parameterSnapshot[P::pumpRate], 2));
+    const auto pumpCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.002)));
+    const auto volumeTarget = std::pow (10.0f, parameterSnapshot[P::volume] / 20.0f);
+    const auto volumeCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.02)));
+
+    const auto* dryL = buses.getReadPointer (0);
+    const auto* dryR = buses.getReadPointer (1);
+    const auto* echoL = buses.getReadPointer (2);
+    const auto* echoR = buses.getReadPointer (3);
+    const auto* spaceL = buses.getReadPointer (4);
+    const auto* spaceR = buses.getReadPointer (5);
+
+    auto pump = pumpGain;
+    auto volume = volumeGain;
+    auto peak = 0.0f;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        auto target = 1.0f;
+
+        if (depth > 0.0f)
+        {
+            auto phase = std::fmod ((sliceStartBeat + k * beatsPerSample) / period, 1.0);
+
+            if (phase < 0.0)
+                phase += 1.0;
+
+            const auto x = juce::jmin ((float) phase / 0.6f, 1.0f);
+            target = 1.0f - depth * (1.0f - x) * (1.0f - x);
+        }
+
+        pump += (target - pump) * pumpCoefficient;
+        volume += (volumeTarget - volume) * volumeCoefficient;
+        const auto gain = volume * pump;
+
+        const auto l = softClip ((dryL[k] + echoL[k] + spaceL[k]) * gain);
+        const auto r = softClip ((dryR[k] + echoR[k] + spaceR[k]) * gain);
+        peak = juce::jmax (peak, std::abs (l), std::abs (r));
+
+        if (right != nullptr)
+        {
+            left[k] = l;
+            right[k] = r;
+        }
+        else if (left != nullptr)
+        {
+            left[k] = (l + r) * 0.5f;
+        }
+    }
+
+    pumpGain = pump;
+    volumeGain = volume;
+    return peak;
 }

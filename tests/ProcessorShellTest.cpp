@@ -70,17 +70,17 @@ TEST (ProcessorShell, AcceptsMonoOrStereoOutputAndNoInput)
     }
 }
 
-TEST (ProcessorShell, StartsWithDefaultsUnderInit)
+TEST (ProcessorShell, ParametersTheOpeningPresetLeavesOutKeepTheirDefaults)
 {
     PlinkwellProcessor p;
-    const auto values = p.getAllParameterValues();
     const auto defaults = defaultParameterValues();
 
-    for (int i = 0; i < parameterCount; ++i)
-        EXPECT_FLOAT_EQ (values[(size_t) i], defaults[(size_t) i]) << getParameterSpec (i).id;
-
-    EXPECT_EQ (p.getPresetName(), "Init");
-    EXPECT_EQ (p.getPresetKey(), "");
+    for (const auto* id : { "inversion", "octave", "low_root", "play_mode", "glide", "velocity", "root_note", "noise",
+                            "pump_rate", "seq_trigger", "fat", "space_vintage" })
+    {
+        const auto index = findParameterIndex (id);
+        EXPECT_FLOAT_EQ (p.getParameterValue (index), defaults[(size_t) index]) << id;
+    }
 }
 
 TEST (ProcessorShell, SetParameterValueSanitisesAndIsOneGesture)

@@ -1,0 +1,64 @@
+#include "engine/PlinkwellProcessor.h"
+
+namespace
+{
+constexpr float echoMaxSeconds = 2.5f; // the longest head-1 time the tape line is sized for
+} // namespace
+
+void PlinkwellProcessor::prepareEffects()
+{
+    drive.prepare (sampleRate);
+    chorus.prepare (sampleRate);
+    tapeEcho.prepare (sampleRate, echoMaxSeconds);
+    spaceReverb.prepare (sampleRate);
+}
+
+void PlinkwellProcessor::processEffects (int numSamples) noexcept
+{
+    using P = ParameterIndex::Index;
+    const auto& v = parameterSnapshot;
+    auto rounded = [&v] (int index) { return juce::roundToInt (v[(size_t) index]); };
+
+    auto* dryL = buses.getWritePointer (0);
+    auto* dryR = buses.getWritePointer (1);
+    auto* echoL = buses.getWritePointer (2);
+    auto* echoR = buses.getWritePointer (3);
+    auto* spaceL = buses.getWritePointer (4);
+    auto* spaceR = buses.getWritePointer (5);
+
+    drive.process (dryL, dryR, numSamples, v[P::drive] * 0.01f);
+    chorus.process (dryL, dryR, numSamples, rounded (P::chorus));
+
+    const auto echoSend = v[P::echoSend] * 0.01f;
+    juce::FloatVectorOperations::multiply (echoL, echoSend, numSamples);
+    juce::FloatVectorOperations::multiply (echoR, echoSend, numSamples);
+
+    EchoParams echo;
+    echo.timeSeconds = (float) (echoTimeBeats (juce::jlimit (0, 7, rounded (P::echoTime))) * 60.0 / bpm);
+    echo.headMask = echoHeadMask (rounded (P::echoHeads));
+    echo.feedback = v[P::echoFeedback] * 0.01f;
+    echo.tone = v[P::echoTone] * 0.01f;
+    echo.wow = v[P::echoWow] * 0.01f;
+    echo.width = v[P::echoWidth] * 0.01f;
+    tapeEcho.process (echoL, echoR, echoL, echoR, numSamples, echo);
+
+    // The space bus takes the voices' space send and the echo's output.
+    const auto echoToSpace = v[P::echoToSpace] * 0.01f;
+    const auto spaceSend = v[P::spaceSend] * 0.01f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        spaceL[i] = echoL[i] * echoToSpace + spaceL[i] * spaceSend;
+        spaceR[i] = echoR[i] * echoToSpace + spaceR[i] * spaceSend;
+    }
+
+    SpaceParams space;
+    space.mode = rounded (P::spaceMode);
+    space.decaySeconds = v[P::spaceDecay];
+    space.size = v[P::spaceSize] * 0.01f;
+    space.predelayMs = v[P::spacePredelay];
+    space.tone = v[P::spaceTone] * 0.01f;
+    space.modulation = v[P::spaceMod] * 0.01f;
+    space.vintage = rounded (P::spaceVintage);
+    spaceReverb.process (spaceL, spaceR, spaceL, spaceR, numSamples, space);
+}

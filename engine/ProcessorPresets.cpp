@@ -1,0 +1,54 @@
+#include "engine/PlinkwellProcessor.h"
+
+#include "model/PresetLibrary.h"
+
+#include <cmath>
+
+void PlinkwellProcessor::applyPreset (const PresetInfo& preset)
+{
+    ParameterValues values {};
+    Pattern pattern = makeDefaultPattern();
+
+    if (! preset.loadValues (values.data(), pattern))
+        return;
+
+    setAllParameterValues (values);
+    setPattern (pattern);
+    setPresetNameAndKey (preset.name, preset.key);
+    baselineValues = values;
+    baselinePattern = pattern;
+}
+
+bool PlinkwellProcessor::isPresetModified() const
+{
+    if (getPresetKey().isEmpty())
+        return false;
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& spec = getParameterSpec (i);
+        const auto tolerance = 0.001f * juce::jmax (spec.maxValue - spec.minValue, 1.0f);
+
+        // Written so that a NaN on either side counts as a change.
+        if (! (std::abs (getParameterValue (i) - baselineValues[(size_t) i]) <= tolerance))
+            return true;
+    }
+
+    return ! patternsEqual (editablePattern, baselinePattern);
+}
+
+void PlinkwellProcessor::setPresetBaseline (const juce::String& key, const juce::String& name)
+{
+    setPresetNameAndKey (name, key);
+    baselineValues = getAllParameterValues();
+    baselinePattern = editablePattern;
+}
+
+void PlinkwellProcessor::setPresetNameAndKey (const juce::String& name, const juce::String& key)
+{
+    presetName.store (std::make_shared<const juce::String> (name));
+    presetKey.store (std::make_shared<const juce::String> (key));
+}
+
+juce::String PlinkwellProcessor::getPresetName() const { return *presetName.load(); }
+juce::String PlinkwellProcessor::getPresetKey() const { return *presetKey.load(); }
