@@ -1,0 +1,92 @@
+#!/bin/bash
+# Starts the stand-alone program under Xvfb with no audio device, checks that it comes up with
+# its one window and keeps running, then asks it to quit and checks that it shut down cleanly.
+#
+# Usage: standalone_smoke.sh <path to the stand-alone program>
+#
+# JUCE 7.0.5's stand-alone shell quits through its message loop on SIGINT; SIGTERM is left at
+# the default action and kills it without running the shutdown, so SIGINT is the clean request.
+set -u
+
+if [ "${1:-}" != "--inside-display" ]; then
+    app="${1:?usage: standalone_smoke.sh <stand-alone program>}"
+    [ -x "$app" ] || { echo "FAIL: $app is not an executable"; exit 1; }
+
+    work="$(mktemp -d /tmp/plinkwell-standalone-XXXXXX)"
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$work/home"
+
+    # An empty ALSA configuration defines no PCM or control devices, so the program finds no
+    # audio or MIDI device even on a machine that has a sound card.
+    : > "$work/alsa.conf"
+
+    HOME="$work/home" ALSA_CONFIG_PATH="$work/alsa.conf" \
+        timeout --kill-after=5 80 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside-display "$app" "$work"
+    exit $?
+fi
+
+app="$2"
+work="$3"
+log="$work/program.log"
+settings="$HOME/.config/Plinkwell.settings"
+
+fail() {
+    echo "FAIL: $*"
+    if [ -s "$log" ]; then
+        echo "--- program output ---"
+        cat "$log"
+    fi
+    [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+    exit 1
+}
+
+namedTopLevelWindows() {
+    xwininfo -root -children | sed -n 's/^ *0x[0-9a-f]* "\(.*\)": .*/\1/p'
+}
+
+"$app" >"$log" 2>&1 &
+pid=$!
+
+# Wait up to 20 s for the main window.
+windows=""
+for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || fail "the program exited during start-up"
+    windows="$(namedTopLevelWindows)"
+    [ -n "$windows" ] && break
+    sleep 0.1
+done
+
+[ "$windows" = "Plinkwell" ] || fail "expected one window named Plinkwell, found: '${windows}'"
+
+# A device error or any other dialog would show as a second window.
+sleep 3
+kill -0 "$pid" 2>/dev/null || fail "the program exited after showing its window"
+windows="$(namedTopLevelWindows)"
+[ "$windows" = "Plinkwell" ] || fail "expected only the Plinkwell window after 3 s, found: '${windows}'"
+
+kill -INT "$pid"
+
+for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+
+kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 20 s of SIGINT"
+
+wait "$pid"
+status=$?
+pid=""
+
+[ "$status" -eq 0 ] || fail "exit status $status (above 128 means killed by signal $((status - 128)))"
+
+# The shell writes its window position while its window is deleted and saves the settings file
+# last; finding both shows that the whole shutdown ran.
+[ -f "$settings" ] || fail "no settings file at $settings after quitting"
+grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window position"
+
+if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked objects' "$log"; then
+    fail "the program reported a crash, an assertion or leaks"
+fi
+
+echo "PASS: started without an audio device, kept running and quit cleanly"
+exit 0
