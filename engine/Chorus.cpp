@@ -1,11 +1,16 @@
 #include "engine/Chorus.h"
 
+#include "engine/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace
 {
+using dsp::clampToRange;
+using dsp::sanitise;
+using dsp::saturate;
 struct ChorusTargets
 {
     float baseMs, depthMs, rateHz, mix;
@@ -19,22 +24,6 @@ constexpr ChorusTargets chorusModes[4] = {
     { 3.3f, 0.28f, 9.0f, 1.0f },
 };
 
-float clampToRange (float x, float lo, float hi) noexcept
-{
-    x = x > lo ? x : lo; // NaN becomes lo
-    return x < hi ? x : hi;
-}
-
-// The lines and the damping states would hold a NaN or infinity for good.
-float sanitise (float x) noexcept
-{
-    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
-}
-
-float saturate (float v) noexcept
-{
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
-}
 } // namespace
 
 void Chorus::prepare (double newSampleRate)

@@ -1,27 +1,17 @@
 #include "engine/Drive.h"
 
+#include "engine/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace
 {
-float saturate (float v) noexcept
-{
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
-}
+using dsp::clampToRange;
+using dsp::sanitise;
+using dsp::saturate;
 
-float clampToRange (float x, float lo, float hi) noexcept
-{
-    x = x > lo ? x : lo; // NaN becomes lo
-    return x < hi ? x : hi;
-}
-
-// Keeps NaN, infinity and absurd levels out of the DC blocker, whose state would never recover.
-float sanitise (float x) noexcept
-{
-    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
-}
 } // namespace
 
 void Drive::prepare (double newSampleRate) noexcept

@@ -171,7 +171,7 @@ private:
 
     float pumpGain = 1.0f;
     float volumeGain = 1.0f;
-    juce::uint64 chanceRandom = 99;
+    uint64_t chanceRandom = 99; // the step-chance generator, seeded once per processor
 
     juce::SpinLock patternLock;
     Pattern pendingPattern;

@@ -1,5 +1,7 @@
 #include "engine/PlinkwellProcessor.h"
 
+#include "engine/DspMath.h"
+
 #include <cmath>
 
 namespace
@@ -129,8 +131,7 @@ void PlinkwellProcessor::fireSequencerStep (juce::int64 step) noexcept
 
     if (chance < 99.5f)
     {
-        chanceRandom = (chanceRandom * 25214903917ull + 11ull) & ((1ull << 48) - 1);
-        const auto r = juce::jmin ((float) ((double) (juce::uint32) (chanceRandom >> 16) / 4294967296.0), 0.9999999f);
+        const auto r = dsp::nextRandomFloat (chanceRandom);
 
         if (chance <= r * 100.0f)
             return;

@@ -1,5 +1,7 @@
 #include "engine/SpaceReverb.h"
 
+#include "engine/DspMath.h"
+
 #include "engine/TapeEcho.h"
 
 #include <algorithm>
@@ -16,6 +18,12 @@
 
 namespace
 {
+using dsp::clampToRange;
+using dsp::sanitise;
+using dsp::saturate;
+using dsp::nextRandomBits;
+using dsp::nextRandomFloat;
+using dsp::nextRandomInt;
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float invSqrt8 = 0.35355338f;
 
@@ -78,40 +86,6 @@ constexpr VintageRow vintageModes[4] = {
 constexpr float slowLfoHz[8] = { 0.13f, 0.19f, 0.23f, 0.31f, 0.37f, 0.43f, 0.53f, 0.67f };
 constexpr float fastLfoHz[8] = { 1.1f, 1.37f, 1.61f, 1.9f, 2.3f, 2.7f, 0.93f, 1.73f };
 constexpr float bloomMs[3] = { 67.3f, 103.9f, 149.1f };
-
-float clampToRange (float x, float lo, float hi) noexcept
-{
-    x = x > lo ? x : lo; // NaN becomes lo
-    return x < hi ? x : hi;
-}
-
-// A NaN or infinity would circulate in the network for good; absurd levels would overflow its sums.
-float sanitise (float x) noexcept
-{
-    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
-}
-
-float saturate (float v) noexcept
-{
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
-}
-
-// JUCE's Random algorithm on a caller-owned 48-bit state.
-uint32_t nextRandomBits (uint64_t& state) noexcept
-{
-    state = (state * 25214903917ull + 11ull) & ((1ull << 48) - 1ull);
-    return (uint32_t) (state >> 16);
-}
-
-float nextRandomFloat (uint64_t& state) noexcept
-{
-    return std::min ((float) nextRandomBits (state) / 4294967296.0f, 0.9999999f);
-}
-
-int nextRandomInt (uint64_t& state, int limit) noexcept
-{
-    return (int) (((uint64_t) nextRandomBits (state) * (uint64_t) limit) >> 32);
-}
 
 float onePole (float cornerHz, float fs) noexcept
 {
@@ -214,20 +188,6 @@ struct LineView
         const float a = data[i];
         const float b = i >= 1 ? data[i - 1] : data[mask];
         return a + (b - a) * p.fraction;
-    }
-
-    float cubic (float delay) const noexcept
-    {
-        const int whole = (int) delay;
-        const int i = writeIndex - whole;
-        const float f = delay - (float) whole;
-        const float p0 = data[i & mask];
-        const float p1 = data[(i - 1) & mask];
-        const float p2 = data[(i - 2) & mask];
-        const float p3 = data[(i - 3) & mask];
-        return p1 + f * (0.5f * (p2 - p0)
-                         + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
-                                + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
     }
 
     /** The allpass step of an AllpassStage whose line this is. */

@@ -1,5 +1,7 @@
 #include "engine/TapeEcho.h"
 
+#include "engine/DspMath.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -7,41 +9,13 @@
 
 namespace
 {
+using dsp::clampToRange;
+using dsp::sanitise;
+using dsp::saturate;
+using dsp::nextRandomBits;
+using dsp::nextRandomFloat;
+using dsp::nextRandomInt;
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-
-float clampToRange (float x, float lo, float hi) noexcept
-{
-    x = x > lo ? x : lo; // NaN becomes lo
-    return x < hi ? x : hi;
-}
-
-// The filters and the tape itself would hold a NaN or infinity for good.
-float sanitise (float x) noexcept
-{
-    return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
-}
-
-float saturate (float v) noexcept
-{
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
-}
-
-// JUCE's Random algorithm on a caller-owned 48-bit state.
-uint32_t nextRandomBits (uint64_t& state) noexcept
-{
-    state = (state * 25214903917ull + 11ull) & ((1ull << 48) - 1ull);
-    return (uint32_t) (state >> 16);
-}
-
-float nextRandomFloat (uint64_t& state) noexcept
-{
-    return std::min ((float) nextRandomBits (state) / 4294967296.0f, 0.9999999f);
-}
-
-int nextRandomInt (uint64_t& state, int limit) noexcept
-{
-    return (int) (((uint64_t) nextRandomBits (state) * (uint64_t) limit) >> 32);
-}
 
 /** out[q] = the tape's Catmull-Rom read at delays[q] for q in [from, to), as RingBuffer::readCubic
     reads it at sample q of a block whose writes began at w0. */
