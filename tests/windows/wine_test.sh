@@ -1,0 +1,176 @@
+#!/bin/bash
+# Runs one test of the Windows binaries under Wine, on an X display of its own (Xvfb).
+#
+#   wine_test.sh program    <wine folder> <test .exe>
+#   wine_test.sh vst3-host  <wine folder> <host test .exe> <Plinkwell.vst3 DLL>
+#   wine_test.sh standalone <wine folder> <Plinkwell.exe> <window tool .exe>
+#
+# The wine folder holds the Wine prefix and a private HOME; the prefix is made on first use.
+# A wineserver keeps the display of the session that started it, and JUCE's display code
+# crashes on a server left over from a display that is gone: so every session first waits
+# for the prefix's wineserver to exit, runs Wine only while its own display is up, and lets
+# the server finish before the display goes.
+set -u
+
+mode="${1:?usage: wine_test.sh program|vst3-host|standalone <wine folder> <program> [second file]}"
+folder="${2:?wine folder}"
+program="${3:?program}"
+second="${4:-}"
+
+export WINEPREFIX="$folder/prefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installer prompts while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME="$folder/home"
+
+waitForWineserver() {
+    timeout 60 wineserver -w 2>/dev/null
+    if [ $? -eq 124 ]; then
+        echo "note: the prefix's wineserver did not exit within 60 s; ending it"
+        wineserver -k 2>/dev/null
+        timeout 30 wineserver -w 2>/dev/null
+    fi
+}
+
+# Windows' name for a path of this machine: Wine maps drive Z: to the root.
+windowsPath() {
+    local path
+    path="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    printf 'Z:%s' "${path//\//\\}"
+}
+
+if [ "$mode" != "--inside-display" ]; then
+    for tool in wine wineserver xvfb-run; do
+        command -v "$tool" >/dev/null 2>&1 || {
+            echo "FAIL: $tool is missing; run scripts/install-windows-deps"
+            exit 1
+        }
+    done
+    [ -f "$program" ] || { echo "FAIL: $program does not exist"; exit 1; }
+    [ -z "$second" ] || [ -f "$second" ] || { echo "FAIL: $second does not exist"; exit 1; }
+    mkdir -p "$folder/home"
+    # Wine takes only an absolute prefix.
+    folder="$(cd "$folder" && pwd)"
+    export WINEPREFIX="$folder/prefix" HOME="$folder/home"
+
+    waitForWineserver
+    timeout --kill-after=10 280 xvfb-run -a -s "-screen 0 1600x1000x24" \
+        "$0" --inside-display "$mode" "$folder" "$program" "$second"
+    status=$?
+    # Normally already done inside the session; this only matters after a time-out.
+    waitForWineserver
+    [ $status -eq 124 ] && echo "FAIL: the Wine session did not finish within 280 s"
+    exit $status
+fi
+
+# ------------------------------------------------------------------ inside the display
+mode="$2"
+folder="$3"
+program="$4"
+second="$5"
+export WINEPREFIX="$folder/prefix"
+
+# A prefix made by another Wine version would be upgraded on first use, with a progress
+# window: make a new one instead.
+wine_version="$(wine --version 2>/dev/null)"
+[ -n "$wine_version" ] || { echo "FAIL: wine --version says nothing"; exit 1; }
+if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$folder/prefix-wine-version" 2>/dev/null)" != "$wine_version" ]; then
+    echo "Creating the Wine prefix $WINEPREFIX ($wine_version)"
+    rm -rf "$WINEPREFIX"
+    wine wineboot --init >/dev/null 2>&1
+    # No audio driver: the tests need no sound card, whatever the machine has.
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+    # A crash prints its report to the log instead of waiting in a dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL: wineboot made no prefix at $WINEPREFIX"; exit 1; }
+    echo "$wine_version" > "$folder/prefix-wine-version"
+fi
+
+finish() {
+    wineserver -w
+    exit "$1"
+}
+
+case "$mode" in
+program)
+    wine "$program"
+    finish $?
+    ;;
+
+vst3-host)
+    wine "$program" "$(windowsPath "$second")"
+    finish $?
+    ;;
+
+standalone)
+    tool="$second"
+    users="$WINEPREFIX/drive_c/users"
+    log="$folder/standalone.log"
+
+    fail() {
+        echo "FAIL: $*"
+        if [ -s "$log" ]; then
+            echo "--- program output ---"
+            cat "$log"
+        fi
+        [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+        wineserver -k
+        finish 1
+    }
+
+    # The shell saves its settings file last when it quits; a new one shows the whole shutdown ran.
+    find "$users" -name Plinkwell.settings -delete 2>/dev/null
+
+    wine "$program" >"$log" 2>&1 &
+    pid=$!
+
+    # Up to 60 s for the main window, in short waits so that an early exit shows at once.
+    shown=0
+    for _ in $(seq 30); do
+        kill -0 "$pid" 2>/dev/null || fail "the program exited during start-up"
+        if wine "$tool" wait Plinkwell 2; then
+            shown=1
+            break
+        fi
+    done
+    [ $shown -eq 1 ] || fail "no window named Plinkwell within 60 s; windows: '$(wine "$tool" list | tr -d '\r')'"
+
+    # A device error or any other dialog would show as a second window.
+    sleep 3
+    kill -0 "$pid" 2>/dev/null || fail "the program exited after showing its window"
+    windows="$(wine "$tool" list | tr -d '\r')"
+    [ "$windows" = "Plinkwell" ] || fail "expected only the Plinkwell window after 3 s, found: '${windows}'"
+
+    # What the window's close button does.
+    wine "$tool" close Plinkwell || fail "could not ask the Plinkwell window to close"
+
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 30 s of closing its window"
+
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+
+    settings="$(find "$users" -name Plinkwell.settings 2>/dev/null | head -n 1)"
+    [ -n "$settings" ] || fail "no Plinkwell.settings in the user's application data after quitting"
+    grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window position"
+
+    if grep -Eq 'Unhandled exception|page fault|JUCE Assertion|Leaked objects' "$log"; then
+        fail "the program reported a crash, an assertion or leaks"
+    fi
+
+    echo "PASS: Plinkwell.exe started without an audio device, kept running and quit cleanly"
+    finish 0
+    ;;
+
+*)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
