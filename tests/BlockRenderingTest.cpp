@@ -174,3 +174,22 @@ TEST (BlockRendering, HostileMidiNeverBreaksTheOutputOrTheLimits)
         ASSERT_LE (noteOns, 160);
     }
 }
+
+TEST (BlockRendering, TheOpeningSoundsTailEndsWithinTheReportedTailLength)
+{
+    PlinkwellProcessor probe; // opens on Golden Ripple: CLOUD space, long echoes
+    ProcessorRig rig;
+    rig.processor.setAllParameterValues (probe.getAllParameterValues());
+    rig.set (ParameterIndex::seqOn, 0.0f);
+    rig.processor.prepareToPlay (48000.0, 512);
+
+    rig.render ({ { 0, ProcessorRig::on (57) } });
+    rig.renderFor (1.0);
+    rig.render ({ { 0, ProcessorRig::off (57) } });
+
+    const auto early = rig.renderFor (1.0);
+    rig.renderFor (rig.processor.getTailLengthSeconds() - 1.5);
+    const auto late = rig.renderFor (0.5);
+    EXPECT_GT (juce::Decibels::gainToDecibels (early, -200.0f), -40.0f);
+    EXPECT_LT (juce::Decibels::gainToDecibels (late, -200.0f), -60.0f) << "a host that stops after the tail cuts nothing audible";
+}
