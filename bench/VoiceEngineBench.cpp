@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <string>
 
 /* renderVoices as the processor drives it: 48 kHz, host blocks of 512 samples rendered in
    pieces of 64, the buses cleared and the MIDI-out queue emptied at every block. The counter
-   "realtime" is audio seconds rendered per CPU second (1 = just real time on one core). */
+   "realtime" is audio seconds rendered per CPU second (1 = just real time on one core).
+   Aims: 80 voices at least 4x real time, a seven-note chord at least 60x. */
 
 namespace
 {
@@ -86,13 +88,16 @@ void run (benchmark::State& state, Bench& bench, const VoiceSettings& settings, 
                                                      benchmark::Counter::kIsRate);
 }
 
+// range (0): the source; range (1): 1 for the four-voice vector path, 0 for the plain per-voice
+// loop that it matches bit for bit (shown for comparison).
 void BM_SevenNoteChord (benchmark::State& state)
 {
     VoiceSettings settings; // parameter defaults: LP 24, LADDER
     settings.source = (int) state.range (0);
-    state.SetLabel (sourceNames[state.range (0)]);
+    state.SetLabel (std::string (sourceNames[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
 
     Bench bench;
+    bench.engine.vectorised = state.range (1) != 0;
     bench.engine.triggerChord (heldChord (48), sevenNotes(), settings);
     run (state, bench, settings, 7);
 }
@@ -104,9 +109,10 @@ void BM_EightyVoices (benchmark::State& state)
     settings.source = (int) state.range (0);
     settings.filterType = 0;        // LP 24
     settings.filterCharacter = 1;   // LADDER
-    state.SetLabel (sourceNames[state.range (0)]);
+    state.SetLabel (std::string (sourceNames[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
 
     Bench bench;
+    bench.engine.vectorised = state.range (1) != 0;
 
     // Twelve seven-note chords on different keys: 84 starts fill the pool of 80 and steal four.
     for (int k = 0; k < 12; ++k)
@@ -116,7 +122,8 @@ void BM_EightyVoices (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_SevenNoteChord)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_EightyVoices)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+// ORGAN (2) is the heaviest source: fifteen table lookups per voice and sample.
+BENCHMARK (BM_SevenNoteChord)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EightyVoices)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -12,7 +12,7 @@ constexpr uint64_t randomMask = (uint64_t (1) << 48) - 1;
 } // namespace
 
 VoiceEngine::VoiceEngine() noexcept
-    : sine (voicedsp::sineTable())
+    : sine (voicedsp::sineTable()), sinePairs (voicedsp::sineSlopeTable())
 {
 }
 
@@ -27,6 +27,7 @@ void VoiceEngine::prepareVoices (double newSampleRate) noexcept
         voice.ladder.hpCoefficient = hpCoefficient;
 
     sine = voicedsp::sineTable();
+    sinePairs = voicedsp::sineSlopeTable();
     resetVoices();
 }
 
@@ -233,7 +234,7 @@ void VoiceEngine::startVoice (int voiceIndex, int slotIndex, int note, float gli
 
     if (! wasActive)
     {
-        // ORGAN, KEYS and GLASS start in sine phase so that their attacks are the same every time.
+        // ORGAN, KEYS and GLASS start both oscillators at phase 0, without draws.
         const bool zeroPhase = settings.source >= 2 && settings.source <= 4;
 
         if (zeroPhase)

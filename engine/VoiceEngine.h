@@ -90,5 +90,6 @@ private:
                      float gain, bool retrigger) noexcept;
     void markLowRoot (int voiceIndex, int noteIndex, int rootOctave) noexcept;
 
-    const float* sine = nullptr;
+    const float* sine = nullptr;       // voicedsp::sineTable()
+    const float* sinePairs = nullptr;  // voicedsp::sineSlopeTable(), for the vector path
 };

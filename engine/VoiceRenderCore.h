@@ -257,7 +257,8 @@ constexpr bool hasVectorRenderer = false;
 
 constexpr int maxGroupSize = 4; // voices rendered together: the four lanes of an SSE2 register
 
-/** Renders up to four planned voices together, adding into the buses in voice order. */
+/** Renders up to four planned voices together, adding into the buses in voice order; sinePairs is
+    voicedsp::sineSlopeTable(). */
 void renderVoiceGroup (VoiceEngine& engine, const VoicePlan* const* plans, int planCount, const Buses& out,
-                       const VoiceSettings& s, const CallCoefficients& c, const float* sine) noexcept;
+                       const VoiceSettings& s, const CallCoefficients& c, const float* sinePairs) noexcept;
 } // namespace voicerender

@@ -669,13 +669,13 @@ void VoiceEngine::renderVoices (float* dryL, float* dryR, float* echoL, float* e
 
         if (groupSize == maxGroupSize)
         {
-            renderVoiceGroup (*this, group, groupSize, buses, effective, coefficients, sine);
+            renderVoiceGroup (*this, group, groupSize, buses, effective, coefficients, sinePairs);
             groupSize = 0;
         }
     }
 
     if (groupSize > 0)
-        renderVoiceGroup (*this, group, groupSize, buses, effective, coefficients, sine);
+        renderVoiceGroup (*this, group, groupSize, buses, effective, coefficients, sinePairs);
 
     renderedUpTo = startSample + numSamples;
 }

@@ -11,7 +11,6 @@
 
 #include <emmintrin.h>
 
-#include <bit>
 #include <climits>
 
 using namespace voicerender;
@@ -75,6 +74,23 @@ PLINKWELL_ALWAYS_INLINE F4 sineLookup4 (const float* pairs, F4 x) noexcept
     const F4 f = x - floorX;
     const F4 b = f * (float) voicedsp::sineTableSize;
     const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (b.v, _mm_set1_ps ((float) (voicedsp::sineTableSize - 1))));
+    alignas (16) int32_t i[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (i), index);
+    auto pair = [pairs] (int32_t k) { return reinterpret_cast<const __m64*> (pairs + 2 * k); };
+    const __m128 p01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (i[0])), pair (i[1]));
+    const __m128 p23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (i[2])), pair (i[3]));
+    const F4 a = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
+    const F4 slope = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+    return a + slope * (b - F4 (_mm_cvtepi32_ps (index)));
+}
+
+/** sineLookup4 for x >= 0, as every phase is: there the floor is the truncation, and x minus
+    it is exact and below 1, so the index stays below 4096. The same result with less work; the
+    mask only keeps a NaN phase (which no valid setting gives) inside the table. */
+PLINKWELL_ALWAYS_INLINE F4 sineLookupOfPhase4 (const float* pairs, F4 x) noexcept
+{
+    const F4 b = (x - truncated (x)) * (float) voicedsp::sineTableSize;
+    const __m128i index = _mm_and_si128 (_mm_cvttps_epi32 (b.v), _mm_set1_epi32 (voicedsp::sineTableSize - 1));
     alignas (16) int32_t i[4];
     _mm_store_si128 (reinterpret_cast<__m128i*> (i), index);
     auto pair = [pairs] (int32_t k) { return reinterpret_cast<const __m64*> (pairs + 2 * k); };
@@ -232,6 +248,7 @@ struct LaneBlock
     SvfCoefficients4 cleanPre, cleanMain;
     F4 tineAllowed, glassModulatorAllowed, clickAllowed;
     F4 partialAllowed[7];
+    bool allPartialsAllowed = false;
 };
 
 /** The block coefficients of every lane, as the lanes' current blocks give them. */
@@ -285,6 +302,7 @@ struct BlockTable
         for (int k = 0; k < 7; ++k)
             b.partialAllowed[k] = loadMaskLanes (partial[k]);
 
+        b.allPartialsAllowed = _mm_movemask_ps (b.partialAllowed[6].v) == 0xf; // the highest is the last allowed
         return b;
     }
 };
@@ -320,7 +338,7 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     }
     else if constexpr (source == pulse)
     {
-        const F4 lfo = 0.07f * sineLookup4 (sine, st.pwmPhase);
+        const F4 lfo = 0.07f * sineLookupOfPhase4 (sine, st.pwmPhase);
         const float centre = 0.5f - 0.42f * c.color;
         const F4 width1 = clampTo (centre + lfo, 0.06f, 0.94f);
         const F4 width2 = clampTo (centre - lfo, 0.06f, 0.94f);
@@ -331,16 +349,19 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     }
     else if constexpr (source == organ)
     {
-        o1 = c.organWeights[0] * sineLookup4 (sine, st.subPhase1);
-        o2 = c.organWeights[0] * sineLookup4 (sine, st.subPhase2);
+        o1 = c.organWeights[0] * sineLookupOfPhase4 (sine, st.subPhase1);
+        o2 = c.organWeights[0] * sineLookupOfPhase4 (sine, st.subPhase2);
 
         for (int k = 1; k < 7; ++k)
         {
-            o1 = select (b.partialAllowed[k], o1 + c.organWeights[k] * sineLookup4 (sine, organRatios[k] * st.phase1), o1);
-            o2 = select (b.partialAllowed[k], o2 + c.organWeights[k] * sineLookup4 (sine, organRatios[k] * st.phase2), o2);
+            const F4 partial1 = o1 + c.organWeights[k] * sineLookupOfPhase4 (sine, organRatios[k] * st.phase1);
+            const F4 partial2 = o2 + c.organWeights[k] * sineLookupOfPhase4 (sine, organRatios[k] * st.phase2);
+            o1 = b.allPartialsAllowed ? partial1 : select (b.partialAllowed[k], partial1, o1);
+            o2 = b.allPartialsAllowed ? partial2 : select (b.partialAllowed[k], partial2, o2);
         }
 
-        const F4 click = select (b.clickAllowed, 0.55f * st.clickEnv * sineLookup4 (sine, 3.0f * st.phase1), F4 (0.0f));
+        const F4 click = select (b.clickAllowed, 0.55f * st.clickEnv * sineLookupOfPhase4 (sine, 3.0f * st.phase1),
+                                 F4 (0.0f));
         const F4 keyNoise = nextNoise4 (st.noiseSeed) * st.keyNoiseEnv * 0.12f;
         o1 = o1 + click + keyNoise;
         o2 = o2 + click + keyNoise;
@@ -354,9 +375,9 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     else if constexpr (source == keys)
     {
         const F4 index = lc.keysIndexScale * st.fmEnv * 0.159f;
-        o1 = sineLookup4 (sine, st.phase1 + index * sineLookup4 (sine, st.phase1));
-        o2 = sineLookup4 (sine, st.phase2 + index * sineLookup4 (sine, st.phase2));
-        const F4 tine = sineLookup4 (sine, 14.0f * st.phase1) * lc.velocity * 0.1f * st.tineEnv;
+        o1 = sineLookup4 (sine, st.phase1 + index * sineLookupOfPhase4 (sine, st.phase1));
+        o2 = sineLookup4 (sine, st.phase2 + index * sineLookupOfPhase4 (sine, st.phase2));
+        const F4 tine = sineLookupOfPhase4 (sine, 14.0f * st.phase1) * lc.velocity * 0.1f * st.tineEnv;
         o1 = select (b.tineAllowed, o1 + tine, o1);
         o2 = select (b.tineAllowed, o2 + tine, o2);
         st.fmEnv += (0.12f - st.fmEnv) * c.keysIndexCoefficient;
@@ -365,8 +386,8 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     else if constexpr (source == glass)
     {
         const F4 index = lc.glassIndexScale * st.fmEnv * 0.159f;
-        const F4 m1 = select (b.glassModulatorAllowed, index * sineLookup4 (sine, st.modPhase1), F4 (0.0f));
-        const F4 m2 = select (b.glassModulatorAllowed, index * sineLookup4 (sine, st.modPhase2), F4 (0.0f));
+        const F4 m1 = select (b.glassModulatorAllowed, index * sineLookupOfPhase4 (sine, st.modPhase1), F4 (0.0f));
+        const F4 m2 = select (b.glassModulatorAllowed, index * sineLookupOfPhase4 (sine, st.modPhase2), F4 (0.0f));
         o1 = sineLookup4 (sine, st.phase1 + m1);
         o2 = sineLookup4 (sine, st.phase2 + m2);
         st.modPhase1 += 3.5f * b.inc1;
@@ -620,6 +641,7 @@ template <int source, int character>
 void renderGroup (VoiceEngine& engine, const VoicePlan* const* realPlans, int n, const Buses& out,
                   const VoiceSettings& s, const CallCoefficients& c, const float* sine) noexcept
 {
+    // sine: the (entry, slope) pairs of the sine table.
     // Unused lanes repeat the first voice: they compute real values and are never stored or added.
     const VoicePlan* plans[4];
     Voice* voices[4];
@@ -760,11 +782,9 @@ constexpr std::array<std::array<GroupRenderer, 4>, 6> groupRenderers {
 
 void voicerender::renderVoiceGroup (VoiceEngine& engine, const VoicePlan* const* plans, int planCount,
                                     const Buses& out, const VoiceSettings& s, const CallCoefficients& c,
-                                    const float* sine) noexcept
+                                    const float* sinePairs) noexcept
 {
-    (void) sine; // the vector path interpolates from the (entry, slope) pairs of the same table
-    groupRenderers[(size_t) c.source][(size_t) c.character](engine, plans, planCount, out, s, c,
-                                                             voicedsp::sineSlopeTable());
+    groupRenderers[(size_t) c.source][(size_t) c.character](engine, plans, planCount, out, s, c, sinePairs);
 }
 
 #else
