@@ -10,8 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 // neither crash nor leave a parameter or the pattern at a value no control can hold.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static PlinkwellProcessor processor;
+    // Made once and never destroyed: JUCE's shutdown must not run after the statics it uses
+    // have already gone at process exit.
+    static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new PlinkwellProcessor();
+    juce::ignoreUnused (juceRuntime);
+    auto& processor = *instance;
 
     processor.setStateInformation (data, (int) size);
 
