@@ -23,9 +23,10 @@ inline float sanitise (float x) noexcept
 }
 
 /** The engine's soft saturation x (x^2 + 27) / (9 x^2 + 27), for inputs already limited to -3..3. */
-inline float saturate (float v) noexcept
+inline float saturate (float x) noexcept
 {
-    return v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+    const float x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
 /** One step of JUCE's 48-bit linear congruential generator; returns bits 16..47 of the new state. */

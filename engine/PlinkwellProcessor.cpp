@@ -56,7 +56,6 @@ void PlinkwellProcessor::setCurrentProgram (int) {}
 const juce::String PlinkwellProcessor::getProgramName (int) { return {}; }
 void PlinkwellProcessor::changeProgramName (int, const juce::String&) {}
 
-
 bool PlinkwellProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -121,8 +120,6 @@ void PlinkwellProcessor::setPattern (const Pattern& pattern)
 }
 
 Pattern PlinkwellProcessor::getPattern() const { return editablePattern; }
-
-
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

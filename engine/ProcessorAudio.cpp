@@ -17,11 +17,6 @@ float softClip (float x) noexcept
 
     return std::copysign (knee + headroom * std::tanh ((magnitude - knee) / headroom), x);
 }
-
-int roundedIndex (float value, int lastIndex) noexcept
-{
-    return juce::jlimit (0, lastIndex, juce::roundToInt (value));
-}
 } // namespace
 
 void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -248,7 +243,7 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
 {
     using P = ParameterIndex::Index;
     const auto depth = parameterSnapshot[P::move] * 0.01f * 30.0f;
-    const auto period = moveRateBeats (roundedIndex (parameterSnapshot[P::moveRate], 7));
+    const auto period = moveRateBeats (juce::roundToInt (parameterSnapshot[P::moveRate]));
 
     auto* dryL = buses.getWritePointer (0);
     auto* dryR = buses.getWritePointer (1);
@@ -281,7 +276,7 @@ float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numS
 {
     using P = ParameterIndex::Index;
     const auto depth = parameterSnapshot[P::pump] * 0.01f * 0.85f;
-    const auto period = pumpRateBeats (roundedIndex (parameterSnapshot[P::pumpRate], 2));
+    const auto period = pumpRateBeats (juce::roundToInt (parameterSnapshot[P::pumpRate]));
     const auto pumpCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.002)));
     const auto volumeTarget = std::pow (10.0f, parameterSnapshot[P::volume] / 20.0f);
     const auto volumeCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.02)));

@@ -34,7 +34,7 @@ void PlinkwellProcessor::processEffects (int numSamples) noexcept
     juce::FloatVectorOperations::multiply (echoR, echoSend, numSamples);
 
     EchoParams echo;
-    echo.timeSeconds = (float) (echoTimeBeats (juce::jlimit (0, 7, rounded (P::echoTime))) * 60.0 / bpm);
+    echo.timeSeconds = (float) (echoTimeBeats (rounded (P::echoTime)) * 60.0 / bpm);
     echo.headMask = echoHeadMask (rounded (P::echoHeads));
     echo.feedback = v[P::echoFeedback] * 0.01f;
     echo.tone = v[P::echoTone] * 0.01f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -89,10 +91,5 @@ inline void wrapPhase (float& phase) noexcept
         phase -= (float) (int32_t) phase;
 }
 
-/** The engine's saturation: x (x^2 + 27) / (9 x^2 + 27), for x already clamped to -3..3. */
-inline float saturate (float x) noexcept
-{
-    const float x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-}
+using dsp::saturate;
 } // namespace voicedsp

@@ -1,5 +1,7 @@
 #include "engine/VoiceEngine.h"
 
+#include "engine/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace
 // Stereo position of each chord note, by its index in the chord.
 constexpr std::array<float, 8> panTable { 0.0f, -0.55f, 0.55f, -0.3f, 0.3f, -0.8f, 0.8f, 0.0f };
 
-constexpr uint64_t randomMask = (uint64_t (1) << 48) - 1;
 } // namespace
 
 VoiceEngine::VoiceEngine() noexcept
@@ -33,9 +34,7 @@ void VoiceEngine::prepareVoices (double newSampleRate) noexcept
 
 float VoiceEngine::nextRandom() noexcept
 {
-    randomState = (randomState * 25214903917ull + 11ull) & randomMask;
-    const auto value = (float) (uint32_t) (randomState >> 16) / 4294967296.0f;
-    return std::min (value, 0.9999999f);
+    return dsp::nextRandomFloat (randomState);
 }
 
 int VoiceEngine::velocityToMidi (float v) noexcept

@@ -1,6 +1,6 @@
 #include "engine/PlinkwellProcessor.h"
+#include "FuzzLegality.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,29 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     processor.setStateInformation (data, (int) size);
 
-    for (int i = 0; i < parameterCount; ++i)
-    {
-        const auto& spec = getParameterSpec (i);
-        const auto v = processor.getParameterValue (i);
-
-        if (! std::isfinite (v) || v < spec.minValue || v > spec.maxValue)
-            __builtin_trap();
-    }
-
-    const auto pattern = processor.getPattern();
-
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const auto& l = pattern.lanes[(size_t) lane];
-        const auto& info = laneInfo (lane);
-
-        if (l.len < 1 || l.len > maxLaneSteps)
-            __builtin_trap();
-
-        for (auto v : l.v)
-            if (! std::isfinite (v) || v < info.minValue || v > info.maxValue)
-                __builtin_trap();
-    }
+    trapUnlessLegal ([&] (int i) { return processor.getParameterValue (i); }, processor.getPattern());
 
     return 0;
 }
