@@ -46,7 +46,7 @@ juce::var jsonOf (const char* text)
 // The resource as it lies in the source tree, for checks of what the reader would repair.
 juce::File resourceFile()
 {
-    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("resources").getChildFile ("factory_presets.json");
+    return juce::File (PLINKWELL_SOURCE_DIR).getChildFile ("resources").getChildFile ("factory_presets.json");
 }
 
 /** True when the text names a choice of the parameter exactly as the reader matches it. */
