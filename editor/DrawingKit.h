@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The editor's hardware look as stateless drawing functions: panels with screws, engraved
+    title, inset displays, keycaps, LEDs and knobs, plus the embedded typeface, the two
+    procedural textures and the recoloured logo, each built once per process. */
+namespace theme
+{
+
+/** The embedded typeface at a height in pixels. Every text of the editor uses it. */
+juce::Font font (float height);
+
+/** 512 x 256 brushed-metal texture (seed 5115), identical in every run. */
+const juce::Image& brushedTexture();
+/** 256 x 256 grain texture (seed 4242), identical in every run. */
+const juce::Image& grainTexture();
+
+/** A copy of the maker's logo whose dark, unsaturated pixels take colour; null when the
+    embedded logo cannot be decoded. */
+juce::Image logoImage (juce::Colour colour);
+
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float radius, juce::Colour accent, bool withScrews);
+void fillPanelSurface (juce::Graphics& g, const juce::Path& outline, juce::Rectangle<float> area, juce::Colour accent);
+void drawScrew (juce::Graphics& g, juce::Point<float> centre, float radius, float slotAngle);
+juce::Path glyphOutline (const juce::Font& glyphFont, juce::juce_wchar character);
+/** Returns the pen position after the last glyph. */
+float drawEngravedText (juce::Graphics& g, const juce::String& text, float x, float top, float capHeight, float spacing);
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float angle, float startAngle, float endAngle,
+               juce::Colour accent, bool bipolar, bool highlighted);
+void drawLed (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, bool lit);
+/** A glowing readout: four faint offset copies, then the text. */
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& textFont,
+               juce::Colour colour, juce::Justification justification);
+void fillDisplay (juce::Graphics& g, juce::Rectangle<float> area, float radius);
+void drawDisplayGloss (juce::Graphics& g, juce::Rectangle<float> area, float radius);
+void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float radius);
+/** Letter-spaced caption in the graphics' current colour; spacing in pixels between letters. */
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
+                  float spacing, juce::Justification justification);
+void drawSection (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent);
+void drawHeader (juce::Graphics& g, juce::Rectangle<float> area);
+void drawKeycap (juce::Graphics& g, juce::Rectangle<float> area, float radius, juce::Colour colour,
+                 bool pressed, bool lit, bool enabled);
+void drawBackground (juce::Graphics& g, juce::Rectangle<float> area);
+
+} // namespace theme
+
+/** The embedded logo PNG (512 x 512 RGBA) through JUCE's image cache. */
+juce::Image loadLogoImage();

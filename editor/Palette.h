@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The editor's shared colours. Accents (sections, widgets, lanes) are never tinted by the skin;
+    surfaces go through theme::tint where they are drawn. */
+namespace theme::palette
+{
+inline const juce::Colour gold { 0xfff5d418 };
+inline const juce::Colour blue { 0xff5b9cf0 };
+inline const juce::Colour orange { 0xfff0883e };
+inline const juce::Colour green { 0xff5bd49b };
+inline const juce::Colour teal { 0xff3fd0c9 };
+inline const juce::Colour purple { 0xffa98bf5 };
+inline const juce::Colour pink { 0xffd46bdb };
+inline const juce::Colour labelGrey { 0xff8d95a3 };
+
+/** The light text of captions, readouts and menus. */
+inline const juce::Colour text { 0xffe9ecf1 };
+/** Dark text on a lit keycap. */
+inline const juce::Colour textOnLit { 0xff0b0c0e };
+/** An unlit keycap's body. */
+inline const juce::Colour keycap { 0xff2c3038 };
+/** Frames of menus, alert windows and text fields. */
+inline const juce::Colour outline { 0xff2b3543 };
+/** The dim grey of column numbers, chevrons' shadows and unlit marks. */
+inline const juce::Colour dimGrey { 0xff4a5260 };
+} // namespace theme::palette

@@ -1,0 +1,63 @@
+#include "editor/Skins.h"
+
+namespace theme
+{
+namespace
+{
+// Process-wide and touched on the message thread only.
+int selectedSkin = 0;
+int generation = 0;
+bool chosen = false;
+
+juce::StringArray buildSkinNames()
+{
+    juce::StringArray names;
+
+    for (const auto* skin = skins.data(); skin != skinsEnd(); ++skin)
+        names.add (skin->name);
+
+    return names;
+}
+} // namespace
+
+const juce::StringArray& skinNames()
+{
+    static const juce::StringArray names = buildSkinNames();
+    return names;
+}
+
+int skinIndex (const juce::String& name)
+{
+    return skinNames().indexOf (name, true);
+}
+
+void setSkin (int index)
+{
+    chosen = true;
+    const auto clamped = juce::jlimit (0, skinCount() - 1, index);
+
+    if (clamped != selectedSkin)
+    {
+        selectedSkin = clamped;
+        ++generation;
+    }
+}
+
+int currentSkin() noexcept { return selectedSkin; }
+int skinGeneration() noexcept { return generation; }
+bool skinChosen() noexcept { return chosen; }
+
+juce::Colour tint (juce::Colour colour)
+{
+    if (selectedSkin == 0)
+        return colour;
+
+    const auto& skin = skinAt (selectedSkin);
+    const auto brightness = (float) juce::jmax (colour.getRed(), colour.getGreen(), colour.getBlue()) / 255.0f;
+
+    return juce::Colour::fromHSV (skin.hue, skin.saturation,
+                                  juce::jmin (1.0f, brightness * skin.brightnessScale),
+                                  colour.getFloatAlpha());
+}
+
+} // namespace theme
