@@ -19,6 +19,9 @@ const juce::Image& grainTexture();
 /** A copy of the maker's logo whose dark, unsaturated pixels take colour; null when the
     embedded logo cannot be decoded. */
 juce::Image logoImage (juce::Colour colour);
+/** An unshared ARGB copy of source in which every visible pixel of HSB saturation below 0.2 and
+    brightness below 0.35 takes colour's red, green and blue, keeping its alpha. */
+juce::Image recolourDarkGreys (const juce::Image& source, juce::Colour colour);
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float radius, juce::Colour accent, bool withScrews);
 void fillPanelSurface (juce::Graphics& g, const juce::Path& outline, juce::Rectangle<float> area, juce::Colour accent);

@@ -1,0 +1,181 @@
+#include "editor/Look.h"
+
+#include "editor/DrawingKit.h"
+#include "editor/Palette.h"
+#include "editor/Skins.h"
+
+namespace theme
+{
+namespace
+{
+// Surface of menus and alert windows; tinted by the skin.
+const juce::Colour menuSurface { 0xff15171b };
+// Wells of text fields, combo boxes and lists.
+const juce::Colour fieldWell { 0xff07080a };
+
+const juce::Colour highlightedMenuBackground = palette::gold.withAlpha ((juce::uint8) 0xd9);
+const juce::Colour textSelection = palette::gold.withAlpha ((juce::uint8) 0x59);
+
+const juce::Identifier styleProperty { "style" };
+const juce::Identifier accentProperty { "accent" };
+const juce::Identifier bipolarProperty { "bipolar" };
+// The header's preset-name button asks for this style: a readout rather than a keycap.
+const juce::String displayStyle { "display" };
+
+float textButtonFontHeight (int buttonHeight)
+{
+    return juce::jlimit (9.5f, 14.0f, 0.44f * (float) buttonHeight);
+}
+
+bool isDisplayStyle (const juce::Button& button)
+{
+    return button.getProperties()[styleProperty].toString() == displayStyle;
+}
+} // namespace
+
+Look::Look()
+{
+    applySkin();
+
+    setColour (juce::PopupMenu::textColourId, palette::text);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, highlightedMenuBackground);
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::black);
+    setColour (juce::PopupMenu::headerTextColourId, palette::labelGrey);
+    setColour (juce::AlertWindow::textColourId, palette::text);
+    setColour (juce::AlertWindow::outlineColourId, palette::outline);
+    setColour (juce::TextEditor::backgroundColourId, fieldWell);
+    setColour (juce::TextEditor::textColourId, palette::text);
+    setColour (juce::TextEditor::outlineColourId, palette::outline);
+    setColour (juce::TextEditor::focusedOutlineColourId, palette::gold);
+    setColour (juce::TextEditor::highlightColourId, textSelection);
+    setColour (juce::CaretComponent::caretColourId, palette::gold);
+    setColour (juce::ComboBox::backgroundColourId, fieldWell);
+    setColour (juce::ComboBox::textColourId, palette::text);
+    setColour (juce::ComboBox::outlineColourId, palette::outline);
+    setColour (juce::ComboBox::arrowColourId, palette::labelGrey);
+    setColour (juce::TextButton::buttonColourId, palette::keycap);
+    setColour (juce::TextButton::textColourOffId, palette::text);
+    setColour (juce::ListBox::backgroundColourId, fieldWell);
+    setColour (juce::ScrollBar::thumbColourId, palette::dimGrey);
+
+    // JUCE components that draw with the default font get the embedded typeface too.
+    setDefaultSansSerifTypeface (font (14.0f).getTypefacePtr());
+}
+
+void Look::applySkin()
+{
+    const auto surface = tint (menuSurface);
+    setColour (juce::PopupMenu::backgroundColourId, surface);
+    setColour (juce::AlertWindow::backgroundColourId, surface);
+}
+
+void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                 bool highlighted, bool down)
+{
+    const auto width = (float) button.getWidth();
+    const auto height = (float) button.getHeight();
+    // Room below the body for the keycap's shadow.
+    const juce::Rectangle<float> body { 1.0f, 0.5f, juce::jmax (0.0f, width - 2.0f),
+                                        juce::jmax (0.0f, juce::jmax (0.0f, height - 1.0f) - 2.5f) };
+
+    if (isDisplayStyle (button))
+    {
+        fillDisplay (g, body.withHeight (body.getHeight() + 2.0f), 4.0f);
+
+        if (highlighted)
+        {
+            g.setColour (juce::Colour (0x0affffffu));
+            g.fillRoundedRectangle (body, 4.0f);
+        }
+
+        return;
+    }
+
+    const auto lit = button.getToggleState();
+    auto key = highlighted ? palette::keycap.brighter (0.18f) : palette::keycap;
+
+    if (lit)
+    {
+        const auto* accent = button.getProperties().getVarPointer (accentProperty);
+        key = accent != nullptr ? juce::Colour ((juce::uint32) (juce::int64) *accent) : palette::gold;
+    }
+
+    const auto radius = juce::jmin (0.25f * body.getHeight(), 5.0f);
+    drawKeycap (g, body, radius, key, down || lit, lit, button.isEnabled());
+}
+
+juce::Font Look::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return font (textButtonFontHeight (buttonHeight));
+}
+
+void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
+{
+    const auto display = isDisplayStyle (button);
+    const auto toggled = button.getToggleState();
+
+    auto colour = toggled && ! display ? palette::textOnLit : palette::text;
+
+    if (! button.isEnabled())
+        colour = colour.withAlpha ((juce::uint8) 0x73);
+
+    // The text sinks with a pressed keycap.
+    const auto top = (down || toggled) && ! display ? 2 : 1;
+
+    g.setFont (font (textButtonFontHeight (button.getHeight())));
+    g.setColour (colour);
+    g.drawFittedText (button.getButtonText(),
+                      { 3, top, juce::jmax (0, button.getWidth() - 6), juce::jmax (0, button.getHeight() - 4) },
+                      juce::Justification::centred, 1, 0.75f);
+}
+
+juce::Font Look::getAlertWindowTitleFont() { return font (17.0f); }
+juce::Font Look::getAlertWindowMessageFont() { return font (14.0f); }
+juce::Font Look::getAlertWindowFont() { return font (13.0f); }
+
+void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+    g.setColour (palette::outline);
+    g.drawRect (0, 0, width, height, 1);
+}
+
+juce::Font Look::getPopupMenuFont() { return font (14.0f); }
+
+juce::Font Look::getComboBoxFont (juce::ComboBox& box)
+{
+    return font (juce::jmin (0.5f * (float) box.getHeight(), 14.0f));
+}
+
+juce::Font Look::getLabelFont (juce::Label& label)
+{
+    return font (juce::jmax (label.getFont().getHeight(), 10.0f));
+}
+
+void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
+                             float startAngle, float endAngle, juce::Slider& slider)
+{
+    const bool bipolar = slider.getProperties()[bipolarProperty];
+
+    drawKnob (g, juce::Rectangle<int> (x, y, width, height).toFloat(),
+              startAngle + proportion * (endAngle - startAngle), startAngle, endAngle,
+              slider.findColour (juce::Slider::rotarySliderFillColourId), bipolar, slider.isMouseOver());
+}
+
+void Look::drawCornerResizer (juce::Graphics& g, int w, int h, bool mouseOver, bool)
+{
+    const auto fw = (float) w, fh = (float) h;
+
+    // Three etched grip lines: a light edge under each dark groove.
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto step = 4.0f * (float) i;
+
+        g.setColour (juce::Colour (0x24ffffffu));
+        g.drawLine (fw - step + 1.0f, fh - 1.0f, fw - 1.0f, fh - step + 1.0f, 1.0f);
+        g.setColour (juce::Colour (mouseOver ? 0xe6000000u : 0xb2000000u));
+        g.drawLine (fw - step, fh - 1.0f, fw - 1.0f, fh - step, 1.0f);
+    }
+}
+
+} // namespace theme
