@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+
+class PlinkwellProcessor;
+
+/** The "NOW PLAYING" screen: the last chord's root, symbol and notes over a 60-key keyboard
+    that follows the chord's octave and previews notes through the on-screen keyboard state. */
+class ChordDisplay : public juce::Component,
+                     private juce::Timer
+{
+public:
+    explicit ChordDisplay (PlinkwellProcessor& processor);
+    ~ChordDisplay() override;
+
+    /** The upper half, where the readout sits. */
+    juce::Rectangle<float> textArea() const;
+    /** The keys' rectangle in the lower 44 %. */
+    juce::Rectangle<float> keyboardArea() const;
+
+    /** The MIDI note of the key at a point, black keys first in their upper part; -1 off the keys. */
+    int keyAt (float px, float py) const;
+
+    /** Whether the note sounded at the last tick. */
+    bool isNoteSounding (int note) const;
+
+    /** Polls the processor's feedback and repaints only when something changed. */
+    void timerCallback() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+private:
+    int currentChord() const;
+    void releasePreview();
+
+    PlinkwellProcessor& processor;
+    int seenChangeCount = -1;
+    int previewNote = -1;
+    int seenChord = -1;
+    int lowKey = 36;
+    int highKey = 95; // always lowKey + 59
+    std::array<uint64_t, 2> seenSounding {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordDisplay)
+};
