@@ -25,4 +25,13 @@ inline const juce::Colour keycap { 0xff2c3038 };
 inline const juce::Colour outline { 0xff2b3543 };
 /** The dim grey of column numbers, chevrons' shadows and unlit marks. */
 inline const juce::Colour dimGrey { 0xff4a5260 };
+
+/** Captions of knobs and steppers, a touch translucent over the panel. */
+inline const juce::Colour caption { 0xebe9ecf1 };
+/** The engraved shadow under captions and chevrons. */
+inline const juce::Colour engraveShadow { 0x99000000 };
+/** A switch's keycap while it is on. */
+inline const juce::Colour keycapOn { 0xff3a3d44 };
+/** The meter's top (clipping) segments; its middle ones are gold and the rest teal. */
+inline const juce::Colour meterHot { 0xffff5a4a };
 } // namespace theme::palette

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PlinkwellProcessor;
+
+/** The output level as a bar of 24 segments over -48..0 dBFS, falling back slowly between peaks. */
+class Meter : public juce::Component, public juce::Timer
+{
+public:
+    /** Starts ticking at once, every 33 ms. */
+    explicit Meter (PlinkwellProcessor& processor);
+    ~Meter() override;
+
+    void paint (juce::Graphics& g) override;
+    /** Takes the processor's newest peak; repaints only when the lit segments change. */
+    void timerCallback() override;
+
+private:
+    PlinkwellProcessor& processor;
+    float level = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
+};
