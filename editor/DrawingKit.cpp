@@ -584,6 +584,58 @@ void drawBackground (juce::Graphics& g, juce::Rectangle<float> area)
         drawScrew (g, centre, 4.2f, screwAngle (centre));
 }
 
+bool drawSymbol (juce::Graphics& g, juce::juce_wchar symbol, juce::Rectangle<float> area, float fontHeight,
+                 juce::Colour colour)
+{
+    constexpr juce::juce_wchar filledStar = 0x2605, hollowStar = 0x2606, gear = 0x2699;
+
+    if (symbol != filledStar && symbol != hollowStar && symbol != gear)
+        return false;
+
+    const auto size = fontHeight * 0.9f;
+    const auto centre = area.getCentre();
+    juce::Path path;
+    g.setColour (colour);
+
+    if (symbol == gear)
+    {
+        constexpr int teeth = 8;
+        const auto outer = size * 0.5f, inner = size * 0.36f, hole = size * 0.16f;
+
+        // Flat-topped teeth: alternate arcs of the outer and the inner radius, joined square.
+        for (int i = 0; i < teeth * 2; ++i)
+        {
+            const auto radius = i % 2 == 0 ? outer : inner;
+            const auto a0 = juce::MathConstants<float>::twoPi * ((float) i - 0.5f) / (float) (teeth * 2);
+            const auto a1 = juce::MathConstants<float>::twoPi * ((float) i + 0.5f) / (float) (teeth * 2);
+            const auto p0 = centre.getPointOnCircumference (radius, a0);
+
+            if (i == 0)
+                path.startNewSubPath (p0);
+            else
+                path.lineTo (p0);
+
+            path.lineTo (centre.getPointOnCircumference (radius, a1));
+        }
+
+        path.closeSubPath();
+        path.addEllipse (centre.x - hole, centre.y - hole, hole * 2.0f, hole * 2.0f);
+        path.setUsingNonZeroWinding (false);
+        g.fillPath (path);
+        return true;
+    }
+
+    path.addStar (centre, 5, size * 0.24f, size * 0.56f);
+
+    if (symbol == filledStar)
+        g.fillPath (path);
+    else
+        g.strokePath (path, juce::PathStrokeType (juce::jmax (1.0f, size * 0.09f), juce::PathStrokeType::curved));
+
+    return true;
+}
+
+
 } // namespace theme
 
 juce::Image loadLogoImage()

@@ -47,6 +47,12 @@ void drawKeycap (juce::Graphics& g, juce::Rectangle<float> area, float radius, j
                  bool pressed, bool lit, bool enabled);
 void drawBackground (juce::Graphics& g, juce::Rectangle<float> area);
 
+/** Draws, centred in area at the size of a glyph of fontHeight, one of the symbols the
+    embedded typeface has no glyph for: the favourite stars U+2605 and U+2606 and the gear
+    U+2699. False, drawing nothing, for any other character. */
+bool drawSymbol (juce::Graphics& g, juce::juce_wchar symbol, juce::Rectangle<float> area, float fontHeight,
+                 juce::Colour colour);
+
 } // namespace theme
 
 /** The embedded logo PNG (512 x 512 RGBA) through JUCE's image cache. */

@@ -122,11 +122,16 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bo
     // The text sinks with a pressed keycap.
     const auto top = (down || toggled) && ! display ? 2 : 1;
 
+    const auto text = button.getButtonText();
+    const juce::Rectangle<int> area { 3, top, juce::jmax (0, button.getWidth() - 6), juce::jmax (0, button.getHeight() - 4) };
+
+    // The stars and the gear have no glyph in the embedded typeface: they are drawn as shapes.
+    if (text.length() == 1 && drawSymbol (g, text[0], area.toFloat(), textButtonFontHeight (button.getHeight()), colour))
+        return;
+
     g.setFont (font (textButtonFontHeight (button.getHeight())));
     g.setColour (colour);
-    g.drawFittedText (button.getButtonText(),
-                      { 3, top, juce::jmax (0, button.getWidth() - 6), juce::jmax (0, button.getHeight() - 4) },
-                      juce::Justification::centred, 1, 0.75f);
+    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.75f);
 }
 
 juce::Font Look::getAlertWindowTitleFont() { return font (17.0f); }
