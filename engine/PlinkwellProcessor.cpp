@@ -44,11 +44,6 @@ double PlinkwellProcessor::getTailLengthSeconds() const { return 8.0; }
 bool PlinkwellProcessor::acceptsMidi() const { return true; }
 bool PlinkwellProcessor::producesMidi() const { return true; }
 
-juce::AudioProcessorEditor* PlinkwellProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool PlinkwellProcessor::hasEditor() const { return true; }
 int PlinkwellProcessor::getNumPrograms() { return 1; }
 int PlinkwellProcessor::getCurrentProgram() { return 0; }

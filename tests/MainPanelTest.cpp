@@ -1,0 +1,262 @@
+#include "DataFolderTestKit.h"
+
+#include "editor/DrawingKit.h"
+#include "editor/Knob.h"
+#include "editor/MainPanel.h"
+#include "editor/Segmented.h"
+#include "editor/Skins.h"
+#include "editor/Stepper.h"
+#include "editor/Switch.h"
+#include "engine/PlinkwellProcessor.h"
+#include "model/ChordTypes.h"
+#include "model/FavoritesStore.h"
+#include "model/PresetLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+const juce::String starFilled = juce::String::charToString ((juce::juce_wchar) 0x2605);
+const juce::String starHollow = juce::String::charToString ((juce::juce_wchar) 0x2606);
+
+juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+    return nullptr;
+}
+
+/** The header button at a canvas rectangle (the name and star change their texts). */
+juce::TextButton* buttonAt (juce::Component& parent, juce::Rectangle<int> bounds)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getBounds() == bounds)
+            return button;
+
+    return nullptr;
+}
+
+juce::Image paintPanel (MainPanel& panel)
+{
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paintEntireComponent (g, true);
+    return image;
+}
+
+class MainPanelTest : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        panel = std::make_unique<MainPanel> (processor);
+        panel->setBounds (0, 0, 1400, 900);
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        theme::setSkin (0);
+        DataFolderTest::TearDown();
+    }
+
+    juce::TextButton& nameButton() { return *buttonAt (*panel, { 504, 15, 340, 32 }); }
+    juce::TextButton& favouriteButton() { return *buttonAt (*panel, { 848, 15, 30, 32 }); }
+
+    PlinkwellProcessor processor;
+    std::unique_ptr<MainPanel> panel;
+};
+
+TEST_F (MainPanelTest, EveryParameterButTheChordAndSequencerOnesHasOneControlInsideACard)
+{
+    const std::set<int> withoutControl { ParameterIndex::chord, ParameterIndex::rootNote, ParameterIndex::seqOn,
+                                         ParameterIndex::seqRate, ParameterIndex::swing, ParameterIndex::seqTrigger };
+    const juce::Rectangle<int> cards[] { { 14, 68, 570, 322 }, { 594, 68, 406, 322 }, { 1010, 68, 376, 322 },
+                                         { 14, 672, 676, 218 }, { 700, 672, 686, 218 } };
+    int knobs = 0, steppers = 0, segmented = 0, switches = 0;
+
+    for (int index = 0; index < parameterCount; ++index)
+    {
+        SCOPED_TRACE (getParameterSpec (index).id);
+        auto* control = panel->controlFor (index);
+        ASSERT_EQ (control == nullptr, withoutControl.count (index) == 1);
+
+        if (control == nullptr)
+            continue;
+
+        EXPECT_EQ (control->getParentComponent(), panel.get());
+        EXPECT_TRUE (control->isVisible());
+        const auto bounds = control->getBounds();
+        EXPECT_TRUE (std::any_of (std::begin (cards), std::end (cards), [&] (auto card) { return card.contains (bounds); }));
+
+        knobs += dynamic_cast<Knob*> (control) != nullptr;
+        steppers += dynamic_cast<Stepper*> (control) != nullptr;
+        segmented += dynamic_cast<Segmented*> (control) != nullptr;
+        switches += dynamic_cast<Switch*> (control) != nullptr;
+    }
+
+    EXPECT_EQ (knobs, 33);
+    EXPECT_EQ (steppers, 7);
+    EXPECT_EQ (segmented, 8);
+    EXPECT_EQ (switches, 1);
+}
+
+TEST_F (MainPanelTest, StepsThroughThePresetListAndWrapsAtBothEnds)
+{
+    const auto& factory = factoryPresets();
+    ASSERT_FALSE (factory.empty());
+    const auto& first = factory.front();
+    const auto& last = factory.back();
+
+    processor.applyPreset (last);
+    buttonWithText (*panel, ">")->onClick();
+    EXPECT_EQ (processor.getPresetKey(), first.key);
+    EXPECT_EQ (nameButton().getButtonText(), first.name);
+
+    buttonWithText (*panel, "<")->onClick();
+    EXPECT_EQ (processor.getPresetKey(), last.key);
+
+    processor.applyPreset (factory[5]);
+    panel->stepPreset (+1);
+    EXPECT_EQ (processor.getPresetKey(), factory[6].key);
+
+    // A preset that is gone (or none at all): ">" starts at the top, "<" at the bottom.
+    processor.setPresetBaseline ("user:Techno/Gone.pkwpreset", "Gone");
+    panel->stepPreset (+1);
+    EXPECT_EQ (processor.getPresetKey(), first.key);
+    processor.setPresetBaseline ({}, "Init");
+    panel->stepPreset (-1);
+    EXPECT_EQ (processor.getPresetKey(), last.key);
+}
+
+TEST_F (MainPanelTest, NameGainsTheModifiedMarkOnTheNextTickAndLosesItWhenMovedBack)
+{
+    const auto name = processor.getPresetName();
+    panel->timerCallback();
+    EXPECT_EQ (nameButton().getButtonText(), name);
+
+    const auto cutoff = processor.getParameterValue (ParameterIndex::cutoff);
+    processor.setParameterValue (ParameterIndex::cutoff, cutoff * 2.0f);
+    panel->timerCallback();
+    EXPECT_EQ (nameButton().getButtonText(), name + " *");
+
+    processor.setParameterValue (ParameterIndex::cutoff, cutoff);
+    panel->timerCallback();
+    EXPECT_EQ (nameButton().getButtonText(), name);
+}
+
+TEST_F (MainPanelTest, StarAddsAndRemovesTheCurrentPresetFromTheFavouritesFile)
+{
+    const auto key = processor.getPresetKey();
+    ASSERT_TRUE (key.startsWith ("factory:"));
+    EXPECT_EQ (favouriteButton().getButtonText(), starHollow);
+
+    favouriteButton().onClick();
+    EXPECT_TRUE (loadFavorites().contains (key));
+    EXPECT_EQ (favouriteButton().getButtonText(), starFilled);
+    EXPECT_TRUE (favouriteButton().getToggleState());
+
+    favouriteButton().onClick();
+    EXPECT_FALSE (loadFavorites().contains (key));
+    EXPECT_EQ (favouriteButton().getButtonText(), starHollow);
+    EXPECT_FALSE (favouriteButton().getToggleState());
+
+    // Without a preset the star only refreshes.
+    processor.setPresetBaseline ({}, "Init");
+    panel->refreshHeader();
+    favouriteButton().onClick();
+    EXPECT_TRUE (loadFavorites().isEmpty());
+    EXPECT_EQ (favouriteButton().getButtonText(), starHollow);
+}
+
+TEST_F (MainPanelTest, BackgroundKeyFollowsTheChordFamilyAndTheSource)
+{
+    const auto& chords = chordTypes();
+    const auto keyFor = [&] (int chord, int source) {
+        processor.setParameterValue (ParameterIndex::chord, (float) chord);
+        processor.setParameterValue (ParameterIndex::source, (float) source);
+        return panel->backgroundKey();
+    };
+
+    int sameFamily = -1, otherFamily = -1;
+    for (int i = 1; i < chordTypeCount; ++i)
+    {
+        if (chords[(size_t) i].family == chords[0].family && sameFamily < 0)
+            sameFamily = i;
+        if (chords[(size_t) i].family != chords[0].family && otherFamily < 0)
+            otherFamily = i;
+    }
+
+    ASSERT_GE (sameFamily, 0);
+    ASSERT_GE (otherFamily, 0);
+    EXPECT_EQ (keyFor (0, 0), keyFor (sameFamily, 0));
+    EXPECT_NE (keyFor (0, 0), keyFor (otherFamily, 0));
+    EXPECT_NE (keyFor (0, 0), keyFor (0, 4));
+    EXPECT_EQ (keyFor (otherFamily, 3), (int) chords[(size_t) otherFamily].family * 16 + 3);
+}
+
+TEST_F (MainPanelTest, ChordCardTakesTheFamilyColourOfTheChosenChord)
+{
+    // The lit LED beside the card's title, sampled just below and right of its centre.
+    const auto ledHue = [&] (int chord) {
+        processor.setParameterValue (ParameterIndex::chord, (float) chord);
+        panel->timerCallback();
+        return paintPanel (*panel).getPixelAt (41, 85).getHue();
+    };
+
+    for (int chord : { 0, 20, 41 })
+    {
+        SCOPED_TRACE (chord);
+        const auto expected = familyColour (chordTypes()[(size_t) chord].family).getHue();
+        const auto hue = ledHue (chord);
+        EXPECT_LT (std::min (std::abs (hue - expected), 1.0f - std::abs (hue - expected)), 0.04f);
+    }
+}
+
+TEST_F (MainPanelTest, SkinChosenElsewhereReachesThePanelOnItsNextTick)
+{
+    // A bare stretch of the background, well inside the panel.
+    const auto skinHue = theme::skinAt (3).hue;
+    const auto before = paintPanel (*panel).getPixelAt (700, 500);
+    EXPECT_GT (std::abs (before.getHue() - skinHue), 0.15f);
+
+    theme::setSkin (theme::skinIndex ("DUB GREEN"));
+    panel->timerCallback();
+    EXPECT_EQ (panel->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
+               theme::tint (juce::Colour (0xff15171b)));
+
+    const auto after = paintPanel (*panel).getPixelAt (700, 500);
+    EXPECT_GT (after.getSaturation(), before.getSaturation());
+    EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
+}
+
+/** Needs a process in which no panel has chosen a skin yet: CTest runs every test in its own. */
+TEST (MainPanelFirstInProcess, TakesTheStoredSkinIgnoringCaseAndBlanks)
+{
+    ASSERT_FALSE (theme::skinChosen()) << "run through CTest, which gives every test a fresh process";
+    saveSettings ({ { SettingsKey::skin, "  dub green " } });
+
+    PlinkwellProcessor processor;
+    MainPanel panel (processor);
+    EXPECT_EQ (theme::currentSkin(), 3);
+    settingsFile().deleteFile();
+    theme::setSkin (0);
+}
+
+TEST (MainPanelFirstInProcess, FallsBackToGraphiteForAnUnknownSkin)
+{
+    ASSERT_FALSE (theme::skinChosen()) << "run through CTest, which gives every test a fresh process";
+    saveSettings ({ { SettingsKey::skin, "CHARTREUSE" } });
+
+    PlinkwellProcessor processor;
+    MainPanel panel (processor);
+    EXPECT_EQ (theme::currentSkin(), 0);
+    EXPECT_TRUE (theme::skinChosen());
+    settingsFile().deleteFile();
+}
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/MainPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class PlinkwellProcessor;
+
+/** The instrument's editor: the main panel under one uniform scale, with a fixed aspect ratio.
+    It owns the scale, keeps it in the processor's state and remembers it for the next editor. */
+class PlinkwellEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr float minimumScale = 0.5f;
+    static constexpr float maximumScale = 1.6f;
+    static constexpr float defaultScale = 0.8f;
+
+    explicit PlinkwellEditor (PlinkwellProcessor& processor);
+    ~PlinkwellEditor() override;
+
+    /** The only way a new scale is set: clamped (non-finite gives the default), then the
+        window, the state and the panel's transform follow. */
+    void setScale (float newScale);
+    float getScale() const noexcept { return scale; }
+
+    void resized() override;
+
+    MainPanel& getPanel() noexcept { return panel; }
+
+private:
+    PlinkwellProcessor& processor;
+    MainPanel panel;
+    float scale = defaultScale;
+    bool settingScale = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlinkwellEditor)
+};
