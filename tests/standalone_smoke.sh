@@ -58,6 +58,21 @@ done
 
 [ "$windows" = "Plinkwell" ] || fail "expected one window named Plinkwell, found: '${windows}'"
 
+# The window holds the instrument's own panel at its opening scale of 0.8, 1120 x 720, inside
+# JUCE's own window frame: a 4-pixel border all round and a 26-pixel title bar.
+sleep 1
+window_id="$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Plinkwell": .*/\1/p' | head -n 1)"
+geometry="$(xwininfo -id "$window_id")"
+width="$(sed -n 's/^ *Width: //p' <<<"$geometry")"
+height="$(sed -n 's/^ *Height: //p' <<<"$geometry")"
+[ "$((width - 8))" = "1120" ] && [ "$((height - 34))" = "720" ] ||
+    fail "window of $width x $height, expected the 1120 x 720 panel in JUCE's frame (1128 x 754)"
+
+# The panel is drawn: the header's title plate (canvas 200, 30) is lighter than an empty window.
+import -window "$window_id" "$work/window.png" 2>/dev/null || fail "could not capture the window"
+brightness="$(convert "$work/window.png" -crop 1x1+164+54 -colorspace Gray -format '%[fx:int(255*p{0,0})]' info:)"
+[ "${brightness:-0}" -gt 8 ] || fail "the panel was not drawn (header pixel brightness ${brightness:-none})"
+
 # A device error or any other dialog would show as a second window.
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program exited after showing its window"

@@ -1,0 +1,117 @@
+// Renders the editor of a fresh instrument into a PNG, for looking at the panel without a host:
+//
+//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--out FILE]
+//
+// --play holds a MIDI note for a moment first, so the chord display shows a sounding chord.
+// The instrument runs in a temporary HOME, so no stored setting or preset changes the picture.
+
+#include "MessagePump.h"
+#include "editor/PlinkwellEditor.h"
+#include "editor/Skins.h"
+#include "engine/PlinkwellProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+struct Options
+{
+    float scale = 1.0f;
+    juce::String skin = "GRAPHITE";
+    int playNote = -1;
+    juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("plinkwell-editor.png");
+};
+
+bool parse (const juce::StringArray& args, Options& options)
+{
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& flag = args[i];
+        const auto value = i + 1 < args.size() ? args[i + 1] : juce::String();
+
+        if (flag == "--scale") options.scale = value.getFloatValue();
+        else if (flag == "--skin") options.skin = value;
+        else if (flag == "--play") options.playNote = value.getIntValue();
+        else if (flag == "--out") options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else return false;
+
+        ++i;
+    }
+
+    return theme::skinIndex (options.skin) >= 0;
+}
+
+void holdNote (PlinkwellProcessor& processor, int note)
+{
+    constexpr int block = 512;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MidiBuffer midi;
+        if (i == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto home = juce::File::createTempFile ("plinkwell-snapshot-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int status = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        Options options;
+
+        if (! parse (juce::StringArray (argv, argc), options))
+        {
+            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--out FILE]\n"
+                         "skins: " << theme::skinNames().joinIntoString (", ") << "\n";
+            status = 2;
+        }
+        else
+        {
+            theme::setSkin (theme::skinIndex (options.skin));
+            PlinkwellProcessor processor;
+
+            if (options.playNote >= 0)
+                holdNote (processor, options.playNote);
+
+            {
+                PlinkwellEditor editor (processor);
+                editor.setScale (options.scale);
+                // Let the panel's and the display's timers take their first look.
+                pumpMessages (300);
+
+                const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                options.out.deleteFile();
+                juce::FileOutputStream stream (options.out);
+                juce::PNGImageFormat png;
+
+                if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+                {
+                    std::cerr << "could not write " << options.out.getFullPathName() << "\n";
+                    status = 1;
+                }
+                else
+                {
+                    std::cout << options.out.getFullPathName() << " (" << image.getWidth() << " x "
+                              << image.getHeight() << ")\n";
+                }
+            }
+        }
+    }
+
+    home.deleteRecursively();
+    return status;
+}
