@@ -4,8 +4,9 @@
 Each preset starts from its category's archetype, takes the character of its
 source, a little deterministic variation (seeded by the preset's name, so a
 re-run writes the same bytes), then the colour of each word of its name and
-finally its own hand-set values. "Golden Ripple", the start-up sound, is kept
-verbatim. The data check in check_factory_presets.py runs at the end.
+finally its own hand-set values; its volume is the measured level in LEVELS.
+"Golden Ripple", the start-up sound, is kept verbatim. The data check in
+check_factory_presets.py runs at the end.
 
 Standard library only:  python3 scripts/make_factory_presets.py
 """
@@ -75,7 +76,7 @@ ARCHETYPES = {
         echo_tone=35, echo_wow=46, echo_width=74, echo_to_space=48,
         space_send=34, space_mode="CLOUD", space_decay=6.8, space_size=78,
         space_predelay=18, space_tone=37, space_mod=52, chorus="OFF",
-        drive=30, pump=16, seq_on=1, seq_rate="1/16", swing=10, volume=1.5,
+        drive=30, pump=16, seq_on=1, seq_rate="1/16", swing=10,
         filter_character="LADDER"),
     # Warm extended chords, chorus, shuffled stabs, moderate echo.
     "Deep House": dict(
@@ -86,29 +87,31 @@ ARCHETYPES = {
         echo_tone=44, echo_wow=28, echo_width=70, echo_to_space=36,
         space_send=30, space_mode="HALL", space_decay=3.6, space_size=64,
         space_predelay=22, space_tone=48, space_mod=46, chorus="I",
-        drive=16, pump=18, seq_on=1, seq_rate="1/16", swing=22, volume=0.5,
+        drive=16, pump=18, seq_on=1, seq_rate="1/16", swing=22,
         filter_character="VINTAGE"),
-    # Short plucks, clicky envelopes, small rooms.
+    # Short plucks in small rooms. A few milliseconds of attack keep the sine
+    # sources from ticking; a small roll and longer tails give the sparse
+    # plucks body, so they reach the others' level without peaking.
     "Minimal": dict(
         color=30, detune=12, drift=24, width=60, filter_type="LP 24",
-        cutoff=2500, resonance=36, env_amount=46, snap=90, attack=1,
-        decay=170, sustain=4, release=130, human=10, strum=0,
+        cutoff=2500, resonance=36, env_amount=46, snap=90, attack=5,
+        decay=330, sustain=8, release=240, human=10, strum=5,
         echo_send=30, echo_time="1/8", echo_heads="1", echo_feedback=38,
         echo_tone=50, echo_wow=22, echo_width=68, echo_to_space=30,
         space_send=20, space_mode="PLATE", space_decay=1.8, space_size=40,
         space_predelay=10, space_tone=52, space_mod=38, chorus="OFF",
-        drive=18, pump=8, seq_on=1, seq_rate="1/16", swing=12, volume=2.5,
+        drive=18, pump=8, seq_on=1, seq_rate="1/16", swing=12,
         filter_character="LADDER"),
     # Driven, resonant stabs on a pumping master, tight echo, plate.
     "Techno": dict(
         color=46, detune=28, drift=28, width=62, filter_type="LP 24",
-        cutoff=880, resonance=56, env_amount=52, snap=120, attack=1,
+        cutoff=880, resonance=56, env_amount=52, snap=120, attack=4,
         decay=290, sustain=10, release=160, human=8, strum=0,
         echo_send=24, echo_time="1/8", echo_heads="1", echo_feedback=34,
         echo_tone=40, echo_wow=20, echo_width=66, echo_to_space=30,
         space_send=24, space_mode="PLATE", space_decay=2.4, space_size=48,
         space_predelay=10, space_tone=40, space_mod=36, chorus="OFF",
-        drive=48, pump=30, seq_on=1, seq_rate="1/16", swing=4, volume=0.0,
+        drive=48, pump=30, seq_on=1, seq_rate="1/16", swing=4,
         filter_character="LADDER", low_root="OFF"),
     # Slow swells into long blooming tails, filter movement, played by hand.
     "Long Chords": dict(
@@ -119,7 +122,7 @@ ARCHETYPES = {
         echo_tone=34, echo_wow=38, echo_width=84, echo_to_space=50,
         space_send=50, space_mode="BLOOM", space_decay=13.5, space_size=88,
         space_predelay=36, space_tone=40, space_mod=64, chorus="II",
-        drive=8, seq_on=0, seq_rate="1/8", volume=5.0,
+        drive=8, seq_on=0, seq_rate="1/8",
         filter_character="VINTAGE", move=26, move_rate="8 BARS"),
     # Organ and piano jacking on swung sixteenths, nearly dry.
     "Chicago": dict(
@@ -130,7 +133,7 @@ ARCHETYPES = {
         echo_tone=48, echo_wow=22, echo_width=66, echo_to_space=24,
         space_send=18, space_mode="PLATE", space_decay=1.7, space_size=40,
         space_predelay=12, space_tone=52, space_mod=38, chorus="OFF",
-        drive=24, pump=16, seq_on=1, seq_rate="1/16", swing=26, volume=1.0,
+        drive=24, pump=16, seq_on=1, seq_rate="1/16", swing=26,
         filter_character="LADDER"),
 }
 
@@ -147,16 +150,16 @@ CATEGORY_OPTIONALS = {
     "Chicago": {"strum", "pump", "swing", "echo_width", "space_mod"},
 }
 
-# How each source sits in a patch: organs sustain and are loud, FM keys and
-# glass want a little more top, formant voices need air and gain.
+# How each source sits in a patch: organs sustain, FM keys and glass want a
+# little more top, formant voices need air.
 SOURCE_TRAITS = {
     "ANALOG": {},
-    "PULSE": {"color": 6, "volume": -0.5},
+    "PULSE": {"color": 6},
     "ORGAN": {"sustain": 30, "env_amount": -10, "resonance": -6,
-              "decay*": 1.3, "release*": 0.8, "volume": -1.8},
+              "decay*": 1.3, "release*": 0.8},
     "KEYS": {"color": -6, "cutoff*": 1.1},
-    "GLASS": {"cutoff*": 1.2, "resonance": -4, "volume": 0.8},
-    "VOX": {"color": 18, "cutoff*": 1.35, "env_amount": -6, "volume": 1.2},
+    "GLASS": {"cutoff*": 1.2, "resonance": -4},
+    "VOX": {"color": 18, "cutoff*": 1.35, "env_amount": -6},
 }
 
 # ---------------------------------------------------------------- name words
@@ -178,8 +181,7 @@ WORDS = {
               "space_tone": -8, "echo_tone": -6},
     "Dusk": {"cutoff*": 0.8, "space_tone": -6},
     "Submerged": {"cutoff*": 0.58, "space_send": 11, "echo_send": 6,
-                  "space_tone": -10, "echo_tone": -8, "low_root": "-1 OCT",
-                  "volume": 1.5},
+                  "space_tone": -10, "echo_tone": -8, "low_root": "-1 OCT"},
     "Shadowed": {"cutoff*": 0.7, "space_tone": -8, "echo_tone": -6},
     "Midnight": {"cutoff*": 0.8, "space_send": 6},
     "Nocturnal": {"cutoff*": 0.78, "space_send": 5, "echo_tone": -6},
@@ -219,13 +221,12 @@ WORDS = {
     "Static": {"swing=": 0, "human": -6, "drift": -10},
     "Rubber": {"env_amount": 14, "snap*": 1.4, "resonance": 8},
     "Elastic": {"env_amount": 14, "snap*": 1.7, "resonance": 10},
-    # softness and level
-    "Hushed": {"volume": -4.0, "cutoff*": 0.72, "env_amount": -10, "drive": -10,
+    # softness
+    "Hushed": {"cutoff*": 0.72, "env_amount": -10, "drive": -10,
                "resonance": -8, "attack*": 3},
-    "Quiet": {"volume": -3.0, "cutoff*": 0.85, "drive": -8},
-    "Secret": {"volume": -2.0, "space_send": 4, "cutoff*": 0.9},
-    "Faded": {"volume": -2.5, "space_send": 6, "env_amount": -8,
-              "cutoff*": 0.85},
+    "Quiet": {"cutoff*": 0.85, "drive": -8},
+    "Secret": {"space_send": 4, "cutoff*": 0.9},
+    "Faded": {"space_send": 6, "env_amount": -8, "cutoff*": 0.85},
     "Mellow": {"resonance": -12, "cutoff*": 0.85, "env_amount": -8,
                "echo_tone": -4},
     "Round": {"resonance": -14, "color": -6, "filter_type": "LP 24"},
@@ -334,8 +335,9 @@ WORDS = {
     "Circuit": {"swing=": 0, "human": -4},
     "Layered": {"chorus": "I", "detune": 12, "strum=": 10},
     "Folded": {"space_size": -6, "resonance": -4},
-    "Tick": {"decay*": 0.6, "release*": 0.7, "env_amount": 12},
-    "Click": {"decay*": 0.6, "snap*": 0.6, "env_amount": 10},
+    # Here the onset click is the point: the fastest attack.
+    "Tick": {"decay*": 0.6, "release*": 0.7, "env_amount": 12, "attack=": 1},
+    "Click": {"decay*": 0.6, "snap*": 0.6, "env_amount": 10, "attack=": 1},
     "Crumb": {"decay*": 0.7, "release*": 0.8, "snap*": 0.8},
     "Seed": {"decay*": 0.8, "space_size": -6},
     "Fleck": {"decay*": 0.7},
@@ -345,7 +347,7 @@ WORDS = {
     "Wide": {"width": 18, "echo_width": 14, "chorus": "II"},
     "Lonely": {"width": -10, "echo_send": 6, "human": 4},
     "Tilted": {"detune": 10, "drift": 10},
-    "Wistful": {"cutoff*": 0.85, "volume": -1.0},
+    "Wistful": {"cutoff*": 0.85},
     "Ringing": {"resonance": 16, "echo_tone": 8},
     "Detroit": {"chorus": "I", "detune": 6},
     "Berlin": {"echo_feedback": 8, "cutoff*": 0.9},
@@ -389,7 +391,8 @@ DUB = [
      dict(low_root="-1 OCT", echo_heads="1", echo_feedback=60, space_mode="HALL",
           lens={"reverb": 7})),
     ("Faded Room", "KEYS", "m(add9)", "CLOSE", "..x.......x....o",
-     dict(echo_time="1/8", echo_heads="1", space_mode="PLATE", strum=10)),
+     dict(echo_time="1/8", echo_heads="1", space_mode="PLATE", strum=10,
+          width=60, echo_width=62)),
     ("Fading Plate", "GLASS", "m9", "WIDE", "..x...x...x..x..",
      dict(echo_time="1/4", echo_heads="1+2", prog=[0, 3, 5, 3])),
     ("Falling Warehouse Harbour", "ANALOG", "dub m11", "OPEN",
@@ -398,7 +401,7 @@ DUB = [
           low_root="-1 OCT")),
     ("Light Ripple", "GLASS", "m(add9)", "NATURAL", ".o..x..x..x..x..",
      dict(echo_time="1/8", echo_heads="1", space_mode="PLATE",
-          echo_feedback=54)),
+          echo_feedback=54, attack=4)),
     ("Lost Drift", "KEYS", "dub m7", "WIDE", "..x....x..x.....",
      dict(echo_time="1/4D", echo_heads="1+2", move=16, move_rate="8 BARS",
           lens={"delay": 5, "reverb": 12})),
@@ -408,17 +411,21 @@ DUB = [
      dict(echo_heads="1", echo_feedback=57, space_mode="HALL",
           cut="arch")),
     ("Narrow Ripple", "PULSE", "dub m9", "CLOSE", "..x..x....x..x..",
-     dict(color=28, echo_time="1/8D", echo_heads="1", strum=0,
+     dict(color=28, echo_time="1/8D", echo_heads="1", strum=0, attack=4,
           lens={"cutoff": 9, "delay": 10})),
     ("Ochre Wave", "ANALOG", "m7", "NATURAL", "...x...x...x..x.",
      dict(echo_time="1/4T", echo_heads="1+2", low_root="-1 OCT")),
     ("Round Detroit Plate", "PULSE", "m9", "DROP 2", "..x...x..x...x..",
-     dict(color=24, echo_heads="1+2", prog=[0, -2], omit={"space_predelay"})),
+     dict(color=24, echo_heads="1+2", prog=[0, -2], omit={"space_predelay"},
+          chorus="OFF", width=58, echo_width=64)),
     ("Secret Station", "GLASS", "deep m9", "OPEN", "......x...x.....",
      dict(move=16, move_rate="8 BARS", echo_time="1/4D", echo_heads="1+3", echo_feedback=70,
           space_mode="CLOUD")),
-    ("Silk Wave", "KEYS", "m11", "WIDE", "..x...x...x...x.",
-     dict(echo_heads="1+2", strum=9, glen=1.0)),
+    # A soft pulse-width dub chord, where Twilight Afterhours Garden is
+    # the electric piano in a hall.
+    ("Silk Wave", "PULSE", "dub m9", "OPEN", "..x...x...x...x.",
+     dict(echo_heads="1+2", strum=9, glen=1.0, color=14, attack=14,
+          filter_type="LP 12", filter_character="VINTAGE")),
     ("Sober Wave", "ANALOG", "m7", "CLOSE", "..x...x...x...x.",
      dict(echo_time="1/8", echo_heads="1", space_mode="PLATE", glen=0.5)),
     ("Spinning Shelter", "GLASS", "dub m9", "OPEN", "..x..x..x..x..x.",
@@ -427,10 +434,13 @@ DUB = [
      dict(echo_heads="1", echo_feedback=72, strum=0, space_mode="PLATE",
           glen=0.5)),
     ("Stretched Shelter", "KEYS", "m9", "WIDE", "..x.....x.......",
-     dict(echo_heads="1+2", prog=[(0, 24), (3, 8)], glen=1.5)),
+     dict(release=680, echo_heads="1+2", prog=[(0, 24), (3, 8)], glen=1.5)),
+    # No chorus and a narrower tape: the wet bus stays together in mono.
     ("Submerged Plate", "ANALOG", "deep m9", "NATURAL", "..x...x...x...x.",
-     dict(echo_heads="1+2", echo_feedback=70, space_mode="PLATE",
-          move=18, move_rate="4 BARS", omit={"space_predelay"})),
+     dict(echo_heads="1+2", echo_feedback=58, space_mode="PLATE",
+          move=18, move_rate="4 BARS", omit={"space_predelay"},
+          chorus="OFF", width=52, echo_width=61, echo_send=35,
+          space_send=34)),
     ("Tape Rooftop Drift", "KEYS", "dub m11", "OPEN", "..x..x...x..x...",
      dict(echo_time="1/4D", echo_heads="1+3", prog=[0, 5, 3, -2])),
     ("Vintage Transmission", "PULSE", "dub m7", "NATURAL", "..x...x..x...x..",
@@ -450,21 +460,24 @@ DEEP = [
     ("Analogue Hour", "ANALOG", "maj7", "NATURAL", "..x..x..x...x.x.",
      dict(echo_time="1/4", prog=[0, 5])),
     ("Bare Memory", "KEYS", "m7", "CLOSE", "x..x...x..x.....",
-     dict(echo_time="1/8", glen=1.5)),
+     dict(echo_time="1/8", glen=1.5, color=40, decay=1400, sustain=46)),
     ("Chrome Terrace", "GLASS", "maj9", "OPEN", "..x..x..x..x..x.",
      dict(echo_time="1/4T", echo_heads="1+2", prog=[0, 2, 5, 2])),
     ("Dawning Groove", "PULSE", "add9", "NATURAL", "x..x..x...x..x..",
      dict(color=30, prog=[(0, 16), (-3, 16)])),
     ("Early Promise", "KEYS", "6/9", "DROP 2", "..x..x..x...x.x.",
-     dict(prog=[0, 4, 5, 7], echo_heads="1+2")),
+     dict(prog=[0, 4, 5, 7], echo_heads="1+2", chorus="OFF")),
     ("Found Feeling", "ORGAN", "m9", "CLOSE", "x..x...x..x..x..",
      dict(move=16, move_rate="4 BARS", color=34, chorus="II", prog=[0, 5, 3, -2])),
     ("Hushed Afterhours Glow", "KEYS", "maj9", "WIDE", "x.........x.....",
      dict(move=16, move_rate="8 BARS", seq_on=0, glen=3.0, space_mode="CLOUD", strum=16)),
     ("Jade Lounge", "GLASS", "m11", "DROP 2", "x.....x.x.....x.",
      dict(move=17, move_rate="2 BARS", echo_time="1/8D", prog=[0, 3])),
-    ("Light Moment", "KEYS", "maj7", "OPEN", "..x...x..x..x...",
-     dict(echo_time="1/8", space_mode="PLATE", prog=[0, -5])),
+    # Short glassy bells, where Dawning Warehouse Steps is the electric
+    # piano in a hall.
+    ("Light Moment", "GLASS", "6/9", "OPEN", "..x...x..x..x...",
+     dict(echo_time="1/8", space_mode="PLATE", prog=[0, -5], decay=420,
+          sustain=12, release=300, chorus="OFF")),
     ("Lonely Evening", "KEYS", "m(add9)", "NATURAL", "x......x..x.....",
      dict(echo_time="1/4D", echo_heads="1+3", echo_feedback=52,
           space_mode="CLOUD")),
@@ -491,10 +504,15 @@ DEEP = [
     ("Twilight Afterhours Garden", "KEYS", "m11", "WIDE", "x.....x..x....x.",
      dict(echo_time="1/4D", echo_heads="1+2", move=18, move_rate="8 BARS",
           prog=[0, -2, -4, -2], omit={"space_predelay"})),
-    ("Velvet Sunrise", "ANALOG", "maj9", "WIDE", "x...............",
-     dict(move=22, move_rate="8 BARS", seq_on=0, glen=12.0, strum=14, release=1400, sustain=62)),
+    # A slow pulse swell whose filter opens with it, where Plush Garden
+    # is the plucked saw chord.
+    ("Velvet Sunrise", "PULSE", "maj9", "OPEN", "x...............",
+     dict(move=22, move_rate="8 BARS", seq_on=0, glen=12.0, strum=14,
+          release=1400, sustain=62, attack=800, env_amount=36, snap=1600,
+          cutoff=1300, color=20)),
     ("Washed Balcony", "GLASS", "add9", "OPEN", "x.......x.......",
-     dict(move=20, move_rate="8 BARS", seq_on=0, glen=6.0, echo_time="1/4")),
+     dict(move=20, move_rate="8 BARS", seq_on=0, glen=6.0, echo_time="1/4",
+          chorus="OFF", width=52, echo_width=61)),
     ("Weightless Story", "VOX", "maj13", "WIDE", "x...............",
      dict(seq_on=0, glen=14.0, sustain=64, decay=1800, release=2200,
           space_mode="BLOOM", space_decay=7.5, move=20, move_rate="4 BARS",
@@ -503,33 +521,39 @@ DEEP = [
 
 MINIMAL = [
     ("Analogue Spark", "ANALOG", "quartal", "CLOSE", "..x.......x.....",
-     dict(echo_time="1/8D", nlen=5, nvals=[0, 0, 12, 0, 7])),
+     dict(echo_time="1/8D", nlen=5, nvals=[0, 0, 12, 0, 7], decay=500,
+          space_send=24)),
     ("Bare Seed", "KEYS", "sus2", "NATURAL", "...x.......x",
-     dict(nlen=16)),
+     dict(decay=340, nlen=16)),
     ("Drifting Trace", "GLASS", "fifths", "OPEN", "..x....x...o....",
      dict(move=18, move_rate="2 BARS", echo_time="1/4T", echo_heads="1+2", nlen=7,
           nvals=[0, 0, 0, 7, 0, 0, -5], space_predelay=16)),
     ("Early Crumb", "PULSE", "5", "CLOSE", ".x.....x..x...",
      dict(color=36, echo_time="1/16", nlen=3, nvals=[0, 12, 0])),
-    ("Echoing Crumb", "KEYS", "sus4", "DROP 2", "..x.............",
-     dict(echo_time="1/8D", echo_heads="1+3", nlen=16)),
+    ("Echoing Crumb", "KEYS", "sus4", "DROP 2", "..x.......o.....",
+     dict(echo_time="1/8D", echo_heads="1+3", nlen=16, echo_send=55,
+          echo_feedback=70, decay=300, strum=6)),
     ("Elastic Needle", "GLASS", "quartal 5", "DROP 2", ".x...x.....x....",
-     dict(nlen=5, nvals=[0, 12, 0, -12, 7], low_root="OFF")),
+     dict(nlen=5, nvals=[0, 12, 0, -12, 7], low_root="OFF", strum=9,
+          attack=6)),
     ("Floating Crumb", "GLASS", "add9", "OPEN", "..x......x....",
-     dict(echo_time="1/4", echo_heads="1+2", space_mode="HALL",
+     dict(decay=265, release=220, echo_time="1/4", echo_heads="1+2", space_mode="HALL",
           space_predelay=22)),
     ("Folded Seed", "ANALOG", "fifths", "CLOSE", ".....x.....x...o",
-     dict(nlen=7, nvals=[0, 0, 5, 0, 0, 7, 0])),
+     dict(decay=460, nlen=7, nvals=[0, 0, 5, 0, 0, 7, 0])),
     ("Golden Pebble", "KEYS", "m7", "NATURAL", "..x..x.......x..",
      dict(echo_time="1/8T", nlen=32, prog=[0, -5])),
     ("Layered Chip", "PULSE", "9sus4", "WIDE", "..x...x.....x...",
      dict(echo_time="1/8D", nlen=16)),
+    # The band sits on the chord's own partials; a ladder band keeps its
+    # resonance without losing the level a narrow band up high would.
     ("Liquid Shard", "GLASS", "quartal", "NATURAL", ".x.......x.x....",
-     dict(echo_time="1/16", echo_heads="1+2", nlen=32)),
+     dict(echo_time="1/16", echo_heads="1+2", nlen=32, cutoff=1100,
+          resonance=52, filter_character="LADDER")),
     ("Ochre Tick", "ANALOG", "7sus4", "CLOSE", "...x......x.",
-     dict(nlen=32, prog=[0, 5], low_root="-1 OCT")),
+     dict(decay=345, nlen=32, prog=[0, 5], low_root="-1 OCT")),
     ("Open Click", "PULSE", "sus2", "OPEN", ".o....x.......x.",
-     dict(color=20, echo_time="1/8", space_mode="HALL", nlen=16)),
+     dict(release=380, color=20, echo_time="1/8", space_mode="HALL", nlen=16)),
     ("Sandy Click", "KEYS", "quartal 5", "DROP 2", "..x....x..o.",
      dict(nlen=32, prog=[(0, 24), (-2, 8)])),
     ("Shadowed Berlin Shard", "GLASS", "dub m7", "WIDE", "..x.......x..x..",
@@ -543,10 +567,10 @@ MINIMAL = [
      dict(filter_type="BAND", echo_time="1/16", cut="flat", nlen=32,
           omit={"strum"})),
     ("Twilight Fleck", "KEYS", "9sus4", "OPEN", "..x....x.....o..",
-     dict(move=16, move_rate="4 BARS", echo_time="1/4T", echo_heads="2", space_mode="HALL", nlen=32,
+     dict(decay=365, release=255, move=16, move_rate="4 BARS", echo_time="1/4T", echo_heads="2", space_mode="HALL", nlen=32,
           space_predelay=28)),
     ("Woven Tick", "ANALOG", "sus2", "DROP 2", "..x...x.x.....",
-     dict(nlen=7, nvals=[0, 0, 7, 0, 12, 0, 5],
+     dict(decay=310, release=270, nlen=7, nvals=[0, 0, 7, 0, 12, 0, 5],
           lens={"length": 5, "velocity": 6, "cutoff": 11, "delay": 9,
                 "reverb": 3})),
 ]
@@ -555,7 +579,7 @@ TECHNO = [
     ("Bleached Circuit", "PULSE", "5", "CLOSE", "x..x..x..x..x...",
      dict(color=54, echo_time="1/16", nlen=16)),
     ("Blunt Pressure", "ANALOG", "m7", "CLOSE", "..x...x...x...x.",
-     dict(low_root="-1 OCT", nlen=32, cut="ramp")),
+     dict(release=195, low_root="-1 OCT", nlen=32, cut="ramp")),
     ("Blurred Reactor", "ANALOG", "quartal", "OPEN", "x..x..x..x..x...",
      dict(move=20, move_rate="1/2", echo_time="1/8D", echo_heads="1+2", space_mode="HALL", nlen=7)),
     ("Chrome Factory", "PULSE", "fifths", "NATURAL", "x..",
@@ -563,7 +587,7 @@ TECHNO = [
     ("Cinder Furnace", "ANALOG", "5", "NATURAL", "..xx..x...xx..x.",
      dict(drive=64, low_root="-1 OCT", nlen=32, cut="ramp")),
     ("Clouded Engine", "GLASS", "m11", "DROP 2", "..x...x...x...x.",
-     dict(move=20, move_rate="2 BARS", echo_time="1/8D", echo_heads="1+3", nlen=32, prog=[0, -2])),
+     dict(decay=320, release=215, move=20, move_rate="2 BARS", echo_time="1/8D", echo_heads="1+3", nlen=32, prog=[0, -2])),
     ("Drifting Pressure", "ANALOG", "dub m7", "WIDE", "x.x..",
      dict(move=22, move_rate="4 BARS", echo_time="1/8", nlen=7, omit={"space_predelay"})),
     ("Ivory Subway Motor", "KEYS", "m7", "CLOSE", "x..x..x..x..x...",
@@ -593,8 +617,11 @@ LONG = [
     ("Crisp Dusk", "GLASS", "m9", "DROP 2", "x..x..x.",
      dict(space_mode="SHIMMER", echo_time="1/4D", echo_heads="1+2",
           prog=[0, -4, -2, 0])),
-    ("Folded Detroit Mirage", "PULSE", "m11", "WIDE", "x.........x.....",
-     dict(color=30, space_mode="BLOOM", prog=[0, 3])),
+    # A close, brighter chord that speaks sooner and shimmers in the echo,
+    # where Secret Expanse is the dark, slow, wide swell.
+    ("Folded Detroit Mirage", "PULSE", "m9", "CLOSE", "x.........x.....",
+     dict(color=62, space_mode="BLOOM", prog=[0, 3], attack=220,
+          cutoff=2700, echo_time="1/4D", echo_send=38, space_send=32)),
     ("Humming Glacier", "ORGAN", "fifths", "OPEN", "x.......",
      dict(color=24, space_mode="ABYSS", echo_heads="2+3",
           prog=[0, -2])),
@@ -613,7 +640,8 @@ LONG = [
     ("Ringing Field", "GLASS", "quartal 5", "OPEN", "x..x..x.",
      dict(echo_heads="2+3", low_root="-1 OCT", prog=[0, 5])),
     ("Rolling Bloom", "KEYS", "m9", "DROP 2", "x..x..x.",
-     dict(attack=260, echo_time="1/4D", prog=[0, -2, -4, -2])),
+     dict(attack=260, echo_time="1/4D", prog=[0, -2, -4, -2],
+          chorus="OFF", width=55, echo_width=62)),
     ("Rubber Aurora", "PULSE", "9sus4", "WIDE", "x...x...",
      dict(color=26, echo_time="1/2", echo_heads="1+2",
           move_rate="2 BARS", prog=[0, 5, 7, 5])),
@@ -622,7 +650,7 @@ LONG = [
           prog=[0, 3, 5, 3])),
     ("Secret Expanse", "ANALOG", "m11", "WIDE", "x.........x.....",
      dict(space_mode="ABYSS", echo_time="1/4T",
-          prog=[0, -4])),
+          prog=[0, -4], cutoff=1250, attack=1400)),
     ("Spinning Cloud", "PULSE", "maj9", "OPEN", "x...x...",
      dict(seq_on=1, echo_time="1/4D", echo_heads="1+3",
           move_rate="1/2", prog=[0, 2])),
@@ -640,16 +668,20 @@ LONG = [
 ]
 
 CHICAGO = [
-    ("Amber Berlin Groove", "KEYS", "m7", "NATURAL", "x..x..x.x..x..x.",
-     dict(echo_time="1/8D", prog=[0, -2])),
+    # Warm pulse chords into a long dotted echo, where Bare Memory is the
+    # dry electric piano.
+    ("Amber Berlin Groove", "PULSE", "m9", "DROP 2", "x..x..x.x..x..x.",
+     dict(echo_time="1/8D", prog=[0, -2], color=18, cutoff=1500,
+          env_amount=34, echo_send=30, echo_feedback=56, chorus="OFF")),
     ("Ancient Jack", "ORGAN", "7sus4", "CLOSE", "x.x...x.x.x...x.",
      dict(low_root="-1 OCT", color=44, chorus="I", prog=[0, 5])),
     ("Bare Basement", "KEYS", "9", "DROP 2", "x..x..x...x.x...",
-     dict(echo_time="1/16", low_root="-1 OCT", prog=[0, -5])),
+     dict(echo_time="1/16", low_root="-1 OCT", prog=[0, -5], attack=4)),
     ("Burnt Block", "ORGAN", "m7", "NATURAL", "x..x..x.x..x..x.",
      dict(color=56, prog=[0, 3, 5, 3], low_root="-1 OCT")),
-    ("Dawning Warehouse Steps", "KEYS", "maj7", "OPEN", ".x.x..x..x.x..x.",
-     dict(echo_time="1/8T", attack=4, prog=[0, 2, 5, 2])),
+    # A vocal chord stab in a big room, where Light Moment is the bell.
+    ("Dawning Warehouse Steps", "VOX", "maj7", "OPEN", ".x.x..x..x.x..x.",
+     dict(echo_time="1/8T", attack=4, prog=[0, 2, 5, 2], color=45)),
     ("Drifting Block", "ORGAN", "9sus4", "CLOSE", "x.x...x.x.x...x.",
      dict(move=18, move_rate="2 BARS", color=32, chorus="II", prog=[0, -3, 5, -5])),
     ("Indigo Groove", "KEYS", "m9", "DROP 2", "x..x..x...x.x...",
@@ -660,14 +692,153 @@ CHICAGO = [
      dict(move=16, move_rate="4 BARS", echo_time="1/8D", echo_heads="1+2", prog=[0, -2])),
     ("Nocturnal Groove", "ORGAN", "m9", "DROP 2", "x..x..x.x..x..x.",
      dict(move=17, move_rate="8 BARS", color=36, chorus="I+II", prog=[0, -4, -2, 0])),
-    ("Stormy Juke", "ORGAN", "7sus4", "NATURAL", "xx.x.xx.x.xx.x.x",
-     dict(low_root="-1 OCT", color=62, filter_character="VINTAGE", glen=0.5, prog=[0, 3])),
+    # A driven, resonant saw stab, where Ancient Jack is the old organ.
+    ("Stormy Juke", "ANALOG", "m7", "NATURAL", "xx.x.xx.x.xx.x.x",
+     dict(low_root="-1 OCT", color=22, filter_character="LADDER",
+          filter_type="LP 24", cutoff=900, resonance=62, env_amount=60,
+          snap=120, decay=260, sustain=14, chorus="OFF", drive=46,
+          glen=0.5, prog=[0, 3])),
     ("Velvet Track", "KEYS", "maj7", "WIDE", "x..x..x...x..x..",
      dict(chorus="I+II", echo_time="1/8", prog=[0, 4, 5, 7])),
 ]
 
 TABLE = {"Dub Techno": DUB, "Deep House": DEEP, "Minimal": MINIMAL,
          "Techno": TECHNO, "Long Chords": LONG, "Chicago": CHICAGO}
+
+# Each preset's volume in dB, measured: played as a user meets it while
+# browsing (one held key, its own sequencer setting), every preset sits
+# within a few tenths of a LU of Golden Ripple's integrated loudness, or
+# as close below it as a -1.4 dBTP true peak allows.
+# tests/FactoryPresetLoudnessTest.cpp renders them and keeps them so.
+LEVELS = {
+    # Dub Techno
+    "Breathing Plate": -0.7,
+    "Chrome Signal": -2.1,
+    "Cinder Ripple": 3.5,
+    "Cloudy Subway Plate": 0.7,
+    "Dirty Lo-Fi Tape": 3.6,
+    "Drifting Station": -1.3,
+    "Dusky Delay": 0.9,
+    "Early Warehouse Tunnel": 1.1,
+    "Faded Room": -0.3,
+    "Fading Plate": -2.5,
+    "Falling Warehouse Harbour": 1.8,
+    "Light Ripple": -1.3,
+    "Lost Drift": 3.3,
+    "Lush Harbour Current": -1.8,
+    "Mellow Current": -0.3,
+    "Narrow Ripple": 0.0,
+    "Ochre Wave": 3.1,
+    "Round Detroit Plate": -0.4,
+    "Secret Station": 3.0,
+    "Silk Wave": -1.6,
+    "Sober Wave": 3.7,
+    "Spinning Shelter": -2.3,
+    "Stark Signal": 6.6,
+    "Stretched Shelter": 2.2,
+    "Submerged Plate": 2.8,
+    "Tape Rooftop Drift": 2.1,
+    "Vintage Transmission": 6.2,
+    "Wandering Pressing": 1.9,
+    "Wooden Current": 0.1,
+    # Deep House
+    "Amber Journey": 1.2,
+    "Analogue Hour": -0.9,
+    "Bare Memory": 1.5,
+    "Chrome Terrace": -2.4,
+    "Dawning Groove": -2.2,
+    "Early Promise": 0.7,
+    "Found Feeling": -1.9,
+    "Hushed Afterhours Glow": 3.2,
+    "Jade Lounge": -0.7,
+    "Light Moment": 1.4,
+    "Lonely Evening": 2.1,
+    "Plush Garden": -0.7,
+    "Pulsing Keys": -0.2,
+    "Quiet Window": 3.7,
+    "Ringing Midnight Soul": -1.8,
+    "Sandy Evening": 1.1,
+    "Secret Moment": -1.4,
+    "Singing Afterhours Corner": -0.6,
+    "Stark Groove": -0.2,
+    "Teal Keys": 1.0,
+    "Tidal Groove": -0.5,
+    "Twilight Afterhours Garden": -0.5,
+    "Velvet Sunrise": -2.8,
+    "Washed Balcony": 3.1,
+    "Weightless Story": -1.4,
+    # Minimal
+    "Analogue Spark": 7.7,
+    "Bare Seed": 9.0,
+    "Drifting Trace": 3.9,
+    "Early Crumb": 8.1,
+    "Echoing Crumb": 6.6,
+    "Elastic Needle": 4.5,
+    "Floating Crumb": 3.2,
+    "Folded Seed": 8.3,
+    "Golden Pebble": 4.5,
+    "Layered Chip": 5.2,
+    "Liquid Shard": -0.7,
+    "Ochre Tick": 7.1,
+    "Open Click": 6.4,
+    "Sandy Click": 7.5,
+    "Shadowed Berlin Shard": 1.3,
+    "Sharp Pebble": 5.9,
+    "Silver Basement Shard": 5.8,
+    "Static Needle": 0.3,
+    "Twilight Fleck": 6.8,
+    "Woven Tick": 7.8,
+    # Techno
+    "Bleached Circuit": 6.4,
+    "Blunt Pressure": 7.2,
+    "Blurred Reactor": 4.0,
+    "Chrome Factory": 3.9,
+    "Cinder Furnace": 2.7,
+    "Clouded Engine": 3.6,
+    "Drifting Pressure": 6.5,
+    "Ivory Subway Motor": 4.3,
+    "Lonely System": 3.5,
+    "Lush Conveyor": 4.9,
+    "Narrow Reactor": 4.3,
+    "Open Pylon": 5.5,
+    "Sandy Factory": 5.4,
+    "Slow Pylon": 3.8,
+    "Wide System": 6.0,
+    # Long Chords
+    "Amber Rooftop Glacier": -0.6,
+    "Brass Expanse": -2.9,
+    "Crisp Dusk": -1.8,
+    "Folded Detroit Mirage": -3.6,
+    "Humming Glacier": -1.5,
+    "Hushed Nebula": -0.1,
+    "Jade Sky": -2.1,
+    "Light Glacier": -2.5,
+    "Magnetic Expanse": -1.8,
+    "Mirrored Glacier": -1.8,
+    "Ringing Field": -2.5,
+    "Rolling Bloom": -3.5,
+    "Rubber Aurora": -3.7,
+    "Sacred Field": -0.9,
+    "Secret Expanse": -1.9,
+    "Spinning Cloud": -1.4,
+    "Stark Lake": -1.8,
+    "Steel Expanse": -1.7,
+    "Tilted Sky": -2.6,
+    "Wistful Glacier": -0.7,
+    # Chicago
+    "Amber Berlin Groove": 1.0,
+    "Ancient Jack": 0.3,
+    "Bare Basement": 5.3,
+    "Burnt Block": 0.9,
+    "Dawning Warehouse Steps": 4.2,
+    "Drifting Block": 0.8,
+    "Indigo Groove": 5.7,
+    "Lonely Jack": 1.6,
+    "Lost Track": 5.1,
+    "Nocturnal Groove": 0.9,
+    "Stormy Juke": 5.4,
+    "Velvet Track": 4.7,
+}
 
 # The start-up sound, kept exactly as it has always shipped.
 GOLDEN_RIPPLE = {
@@ -779,7 +950,6 @@ def jitter(values, category, rng):
                         ("space_predelay", 6), ("move", 6)):
         if key in values and values[key] > 0:
             values[key] += rng.uniform(-spread, spread)
-    values["volume"] += rng.uniform(-0.4, 0.4)
 
 
 def finish_number(key, x):
@@ -805,10 +975,7 @@ def build_params(category, name, source, chord, voicing, own):
             values[key] = value
             touched.add(key)
 
-    # Darker filters lose level; give some of it back so presets sit together.
-    if values["filter_type"].startswith("LP"):
-        values["volume"] += max(-2.5, min(3.0, 1.6 * math.log2(
-            1500.0 / values["cutoff"])))
+    values["volume"] = LEVELS[name]
     if values.get("move", 0) < 1:
         values.pop("move", None)
         values.pop("move_rate", None)
