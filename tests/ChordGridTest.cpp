@@ -1,3 +1,4 @@
+#include "GestureLog.h"
 #include "MouseEventKit.h"
 
 #include "editor/ChordGrid.h"
@@ -22,28 +23,14 @@ int rowTop (int family) { return (int) std::ceil ((float) family * (rowHeight + 
 int rowMiddle (int family) { return (int) ((float) family * (rowHeight + 4.0f) + rowHeight / 2.0f); }
 int cellMiddle (int column) { return firstCellX + column * cellPitch + 20; }
 
-/** Counts what the host would see of the chord parameter. */
-struct HostRecorder : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float) override { ++valueChanges; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-    void reset() { valueChanges = begins = ends = 0; }
-
-    int valueChanges = 0;
-    int begins = 0;
-    int ends = 0;
-};
-
 struct ChordGridTest : ::testing::Test
 {
     void SetUp() override
     {
         processor.setParameterValue (ParameterIndex::chord, 1.0f); // "m9"
         grid.setSize (gridWidth, gridHeight);
-        parameter->addListener (&host);
+        host.watch (parameter);
     }
-
-    void TearDown() override { parameter->removeListener (&host); }
 
     float chord() const { return processor.getParameterValue (ParameterIndex::chord); }
 
@@ -58,7 +45,7 @@ struct ChordGridTest : ::testing::Test
     PlinkwellProcessor processor;
     ChordGrid grid { processor };
     juce::RangedAudioParameter* parameter = findParameter (processor, ParameterIndex::chord);
-    HostRecorder host;
+    GestureLog host;
 };
 
 struct Row
@@ -135,7 +122,7 @@ TEST_F (ChordGridTest, ClickSetsTheChordAsOneHostGesture)
 
         EXPECT_FLOAT_EQ (chord(), (float) c.chord);
         EXPECT_EQ (host.begins, 1);
-        EXPECT_EQ (host.valueChanges, 1);
+        EXPECT_EQ (host.changes, 1);
         EXPECT_EQ (host.ends, 1);
     }
 }
@@ -164,7 +151,7 @@ TEST_F (ChordGridTest, ClicksOffTheCellsOrOnTheSelectedChordSendNothing)
         click (c.x, c.y);
 
         EXPECT_FLOAT_EQ (chord(), 1.0f);
-        EXPECT_EQ (host.begins + host.valueChanges + host.ends, 0);
+        EXPECT_EQ (host.total(), 0);
     }
 }
 

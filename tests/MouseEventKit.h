@@ -5,13 +5,15 @@
 /** Mouse events and pictures for component tests, without a window or a real mouse. */
 namespace mousekit
 {
-/** A left-button event at a point in the component's own coordinates. */
-inline juce::MouseEvent at (juce::Component& component, juce::Point<float> position)
+/** An event at a point in the component's own coordinates, for a press that went down at
+    downPosition; it counts as dragged when the two differ. */
+inline juce::MouseEvent event (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition,
+                               juce::ModifierKeys modifiers = {}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
              position,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             modifiers,
              juce::MouseInputSource::defaultPressure,
              juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation,
@@ -20,10 +22,16 @@ inline juce::MouseEvent at (juce::Component& component, juce::Point<float> posit
              &component,
              &component,
              now,
-             position,
+             downPosition,
              now,
-             1,
-             false };
+             clicks,
+             position != downPosition };
+}
+
+/** A left-button press at a point in the component's own coordinates. */
+inline juce::MouseEvent at (juce::Component& component, juce::Point<float> position)
+{
+    return event (component, position, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
 }
 
 inline juce::MouseEvent at (juce::Component& component, float x, float y)

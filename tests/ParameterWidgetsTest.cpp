@@ -6,6 +6,7 @@
 #include "editor/Stepper.h"
 #include "editor/Switch.h"
 #include "engine/PlinkwellProcessor.h"
+#include "GestureLog.h"
 #include "MouseEventKit.h"
 
 #include <gtest/gtest.h>
@@ -20,38 +21,6 @@ namespace
 using namespace ParameterIndex;
 namespace palette = theme::palette;
 
-/** Counts what the host would see of one parameter: gestures and value changes. */
-struct HostLog : juce::AudioProcessorListener
-{
-    int watched = -1;
-    int begins = 0;
-    int ends = 0;
-    int changes = 0;
-
-    void watch (int index)
-    {
-        watched = index;
-        begins = ends = changes = 0;
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        changes += index == watched ? 1 : 0;
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        begins += index == watched ? 1 : 0;
-    }
-
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        ends += index == watched ? 1 : 0;
-    }
-};
-
 /** A processor at the table's defaults whose host traffic for one parameter is logged. */
 class WidgetTest : public ::testing::Test
 {
@@ -59,10 +28,7 @@ protected:
     WidgetTest()
     {
         processor.setAllParameterValues (defaultParameterValues());
-        processor.addListener (&log);
     }
-
-    ~WidgetTest() override { processor.removeListener (&log); }
 
     /** Sets a value as a preset would, then starts logging that parameter afresh. */
     void start (int index, float value)
@@ -73,25 +39,14 @@ protected:
 
     void watch (int index)
     {
-        log.watch (findParameter (processor, index)->getParameterIndex());
+        log.watch (findParameter (processor, index));
     }
 
     float value (int index) const { return processor.getParameterValue (index); }
 
     PlinkwellProcessor processor;
-    HostLog log;
+    GestureLog log;
 };
-
-juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
-                             juce::ModifierKeys modifiers = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now, clicks,
-                             position != downPosition);
-}
 
 const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 const auto altLeftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
@@ -100,16 +55,16 @@ const auto altLeftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonMod
 void pressDragRelease (juce::Component& target, juce::Point<float> down, const std::vector<float>& dragYs,
                        juce::ModifierKeys modifiers = leftButton)
 {
-    target.mouseDown (mouseEvent (target, down, down, modifiers));
+    target.mouseDown (mousekit::event (target, down, down, modifiers));
     auto last = down;
 
     for (auto y : dragYs)
     {
         last = { down.x, y };
-        target.mouseDrag (mouseEvent (target, last, down, modifiers));
+        target.mouseDrag (mousekit::event (target, last, down, modifiers));
     }
 
-    target.mouseUp (mouseEvent (target, last, down, modifiers.withoutMouseButtons()));
+    target.mouseUp (mousekit::event (target, last, down, modifiers.withoutMouseButtons()));
 }
 
 void click (juce::Component& target, juce::Point<float> at, juce::ModifierKeys modifiers = leftButton)
@@ -326,7 +281,7 @@ TEST_F (WidgetTest, StepperWheelStepsPerNotchOrPerAccumulatedTrackpadTravel)
         stepper.setSize (stepperWidth, stepperHeight);
 
         for (auto delta : c.deltas)
-            stepper.mouseWheelMove (mouseEvent (stepper, { 45.0f, 20.0f }, { 45.0f, 20.0f }, {}, 0),
+            stepper.mouseWheelMove (mousekit::event (stepper, { 45.0f, 20.0f }, { 45.0f, 20.0f }, {}, 0),
                                     wheel (delta, c.smooth, c.reversed));
 
         EXPECT_FLOAT_EQ (value (rootNote), rootDefault + (float) c.steps);
@@ -431,9 +386,9 @@ TEST_F (WidgetTest, KnobDoubleClickAndAltClickReturnToTheDefaultAsOneGesture)
         const juce::Point<float> centre { 25.0f, 25.0f };
 
         if (c.doubleClick)
-            slider.mouseDoubleClick (mouseEvent (slider, centre, centre, leftButton, 2));
+            slider.mouseDoubleClick (mousekit::event (slider, centre, centre, leftButton, 2));
         else
-            slider.mouseDown (mouseEvent (slider, centre, centre, altLeftButton));
+            slider.mouseDown (mousekit::event (slider, centre, centre, altLeftButton));
 
         EXPECT_FLOAT_EQ (value (c.index), getParameterSpec (c.index).defaultValue);
         EXPECT_EQ (log.begins, 1);
@@ -449,10 +404,10 @@ TEST_F (WidgetTest, KnobDragCoversTheRangeIn180PixelsAsOneGesture)
     auto& slider = sliderOf (knob);
     const juce::Point<float> down { 25.0f, 25.0f };
 
-    slider.mouseDown (mouseEvent (slider, down, down, leftButton));
+    slider.mouseDown (mousekit::event (slider, down, down, leftButton));
     for (auto y : { 5.0f, -30.0f, -65.0f })
-        slider.mouseDrag (mouseEvent (slider, { down.x, y }, down, leftButton));
-    slider.mouseUp (mouseEvent (slider, { down.x, -65.0f }, down));
+        slider.mouseDrag (mousekit::event (slider, { down.x, y }, down, leftButton));
+    slider.mouseUp (mousekit::event (slider, { down.x, -65.0f }, down));
 
     EXPECT_NEAR (value (drive), 70.0f, 0.5f); // 90 px is half of 0..100 %
     EXPECT_EQ (log.begins, 1);
