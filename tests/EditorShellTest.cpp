@@ -1,6 +1,8 @@
 #include "DataFolderTestKit.h"
 #include "MessagePump.h"
+#include "MouseEventKit.h"
 
+#include "editor/ChordDisplay.h"
 #include "editor/PlinkwellEditor.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/SettingsStore.h"
@@ -182,6 +184,44 @@ TEST_F (EditorShell, CreateEditorGivesTheInstrumentsOwnEditor)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (dynamic_cast<PlinkwellEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getNumChildComponents(), 1 + 1); // the panel and JUCE's corner resizer
+}
+
+TEST_F (EditorShell, ClosingTheEditorDuringAPreviewLeavesNoNoteStuck)
+{
+    constexpr int block = 512;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    const auto render = [&] (int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+    };
+    const auto sounding = [&] { return processor.soundingNotes[0].load() != 0 || processor.soundingNotes[1].load() != 0; };
+
+    {
+        PlinkwellEditor editor (processor);
+        ChordDisplay* display = nullptr;
+
+        for (auto* child : editor.getPanel().getChildren())
+            if (auto* found = dynamic_cast<ChordDisplay*> (child))
+                display = found;
+
+        ASSERT_NE (display, nullptr);
+        const auto keys = display->keyboardArea();
+        display->mouseDown (mousekit::at (*display, keys.getX() + 3.0f, keys.getBottom() - 3.0f));
+        ASSERT_TRUE (processor.keyboardState.isNoteOnForChannels (0xffff, 36));
+        render (20);
+        ASSERT_TRUE (sounding());
+    }
+
+    // The editor went while the mouse still held the key: its note-off still reaches the engine.
+    EXPECT_FALSE (processor.keyboardState.isNoteOnForChannels (0xffff, 36));
+    render (4 * 94);
+    EXPECT_FALSE (sounding());
 }
 
 TEST_F (EditorShell, EditorsComeAndGoWhileTheAudioThreadPlays)
