@@ -25,6 +25,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -729,8 +730,17 @@ void checkEditor (Instance& instance)
 
     ViewRect size;
     const auto haveSize = view->getSize (&size) == kResultOk;
-    check (haveSize && size.getWidth() > 0 && size.getHeight() > 0,
-           "the editor has a size (" + std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()) + ")");
+    // A fresh data folder: the instrument's own panel at its opening scale of 0.8.
+    check (haveSize && size.getWidth() == 1120 && size.getHeight() == 720,
+           "the editor opens at 1120 x 720 (" + std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()) + ")");
+    check (view->canResize() == kResultTrue, "the editor can be resized by the host");
+
+    ViewRect tooLarge { 0, 0, 5000, 3000 };
+    const auto constrained = view->checkSizeConstraint (&tooLarge) == kResultTrue;
+    check (constrained && tooLarge.getWidth() <= 2240
+               && tooLarge.getHeight() <= 1440 && std::abs (tooLarge.getWidth() * 900 - tooLarge.getHeight() * 1400) <= 1400,
+           "a host's size is kept within 2240 x 1440 at the panel's aspect ratio ("
+               + std::to_string (tooLarge.getWidth()) + " x " + std::to_string (tooLarge.getHeight()) + ")");
 
     EditorWindow window;
 
