@@ -1,5 +1,20 @@
 #include "engine/PlinkwellProcessor.h"
 
+namespace
+{
+// The settings that move the tail (TailLength): envelope, echo, space and volume.
+constexpr ParameterIndex::Index tailParameters[] = {
+    ParameterIndex::attack, ParameterIndex::decay, ParameterIndex::sustain, ParameterIndex::release,
+    ParameterIndex::echoSend, ParameterIndex::echoTime, ParameterIndex::echoHeads, ParameterIndex::echoFeedback,
+    ParameterIndex::echoTone, ParameterIndex::echoWow, ParameterIndex::echoWidth, ParameterIndex::echoToSpace,
+    ParameterIndex::spaceSend, ParameterIndex::spaceMode, ParameterIndex::spaceDecay, ParameterIndex::spaceSize,
+    ParameterIndex::spacePredelay, ParameterIndex::spaceTone, ParameterIndex::spaceMod, ParameterIndex::spaceVintage,
+    ParameterIndex::volume
+};
+
+constexpr int tailPollHz = 4; // catches changes made off the message thread, and tempo changes
+} // namespace
+
 PlinkwellProcessor::PlinkwellProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PLINKWELL", createParameterLayout())
@@ -34,13 +49,25 @@ PlinkwellProcessor::PlinkwellProcessor()
             break;
         }
     }
+
+    toldTail = getTailLengthSeconds();
+
+    for (const auto index : tailParameters)
+        valueTreeState.addParameterListener (getParameterSpec (index).id, this);
+
+    startTimerHz (tailPollHz);
 }
 
-PlinkwellProcessor::~PlinkwellProcessor() = default;
+PlinkwellProcessor::~PlinkwellProcessor()
+{
+    stopTimer();
+
+    for (const auto index : tailParameters)
+        valueTreeState.removeParameterListener (getParameterSpec (index).id, this);
+}
 
 const juce::String PlinkwellProcessor::getName() const { return "Plinkwell"; }
 void PlinkwellProcessor::releaseResources() {}
-double PlinkwellProcessor::getTailLengthSeconds() const { return 8.0; }
 bool PlinkwellProcessor::acceptsMidi() const { return true; }
 bool PlinkwellProcessor::producesMidi() const { return true; }
 
@@ -115,6 +142,63 @@ void PlinkwellProcessor::setPattern (const Pattern& pattern)
 }
 
 Pattern PlinkwellProcessor::getPattern() const { return editablePattern; }
+
+//==============================================================================
+TailSettings PlinkwellProcessor::currentTailSettings() const noexcept
+{
+    ParameterValues values {};
+
+    for (int i = 0; i < parameterCount; ++i)
+        values[(size_t) i] = rawValues[(size_t) i]->load();
+
+    return makeTailSettings (values, blockTempo.load(), preparedRate.load());
+}
+
+double PlinkwellProcessor::getTailLengthSeconds() const
+{
+    // Hosts ask from any thread: a second caller that finds the cache busy works it out itself.
+    const auto settings = currentTailSettings();
+    const juce::SpinLock::ScopedTryLockType lock (tailCacheLock);
+
+    if (lock.isLocked() && cachedTail >= 0.0 && settings == cachedTailSettings)
+        return cachedTail;
+
+    const auto tail = reportedTailSeconds (settings);
+
+    if (lock.isLocked())
+    {
+        cachedTailSettings = settings;
+        cachedTail = tail;
+    }
+
+    return tail;
+}
+
+void PlinkwellProcessor::parameterChanged (const juce::String&, float)
+{
+    // Off the message thread (a host's automation, a state load) the timer picks the change up.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellHostIfTailMoved();
+}
+
+void PlinkwellProcessor::timerCallback()
+{
+    tellHostIfTailMoved();
+}
+
+void PlinkwellProcessor::tellHostIfTailMoved()
+{
+    const auto tail = getTailLengthSeconds();
+
+    if (tail == toldTail)
+        return;
+
+    toldTail = tail;
+
+    // JUCE 7 has no change flag for the tail, and VST3 no restart flag: hosts read the new value
+    // when they next ask (VST3 getTailSamples); the notice tells JUCE-side listeners to look.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {});
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

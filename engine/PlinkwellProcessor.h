@@ -4,6 +4,7 @@
 #include "engine/Drive.h"
 #include "engine/EngineRecords.h"
 #include "engine/SpaceReverb.h"
+#include "engine/TailLength.h"
 #include "engine/TapeEcho.h"
 #include "engine/VoiceEngine.h"
 #include "model/ParameterLayout.h"
@@ -19,7 +20,9 @@
 #include <memory>
 
 /** The instrument as the host sees it: buses, parameters, programs, state and the audio callback. */
-class PlinkwellProcessor : public juce::AudioProcessor
+class PlinkwellProcessor : public juce::AudioProcessor,
+                           private juce::AudioProcessorValueTreeState::Listener,
+                           private juce::Timer
 {
 public:
     PlinkwellProcessor();
@@ -179,6 +182,20 @@ private:
     Pattern editablePattern;
 
     void setPresetNameAndKey (const juce::String& name, const juce::String& key);
+
+    // The tail: worked out from the settings when asked (any thread), cached by them; the host is
+    // told when it moves, at once for changes on the message thread, else by the timer's poll.
+    TailSettings currentTailSettings() const noexcept;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
+    void tellHostIfTailMoved();
+
+    std::atomic<double> blockTempo { 120.0 };     // BPM of the last block, written by the audio thread
+    std::atomic<double> preparedRate { 44100.0 }; // the sample rate of prepareToPlay
+    mutable juce::SpinLock tailCacheLock;
+    mutable TailSettings cachedTailSettings {};
+    mutable double cachedTail = -1.0;              // negative: nothing cached yet
+    double toldTail = 0.0;                         // message thread: the tail the host last heard of
 
     // Swapped whole, so that a host thread reading the state never sees a half-written string.
     std::atomic<std::shared_ptr<const juce::String>> presetName { std::make_shared<const juce::String> ("Init") };

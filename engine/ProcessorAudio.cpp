@@ -22,6 +22,7 @@ float softClip (float x) noexcept
 void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    preparedRate.store (sampleRate);
     sliceSize = juce::jmax (512, maximumExpectedSamplesPerBlock);
 
     if (buses.getNumChannels() != 6 || buses.getNumSamples() != sliceSize)
@@ -75,6 +76,7 @@ void PlinkwellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     updateEngineSettings();
     readTransport();
+    blockTempo.store (bpm, std::memory_order_relaxed);
 
     auto* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;

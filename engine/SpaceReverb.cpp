@@ -294,6 +294,11 @@ const ReverbModeRow& reverbModeTable (int mode) noexcept
     return reverbModes[clampMode (mode)];
 }
 
+float vintageHighDecayFactor (int vintage) noexcept
+{
+    return vintageModes[std::clamp (vintage, 0, 3)].highDecayFactor;
+}
+
 float vintageQuantize (float levels, float x) noexcept
 {
     const float q = std::round (std::sqrt (std::abs (x)) * levels) / levels;

@@ -40,6 +40,9 @@ struct ReverbModeRow
 /** The row of a mode, the mode clamped to 0..5. */
 const ReverbModeRow& reverbModeTable (int mode) noexcept;
 
+/** How much a vintage setting (clamped to 0..3) shortens the high-frequency decay. */
+float vintageHighDecayFactor (int vintage) noexcept;
+
 /** Quantises in the square-root domain: fine steps near silence, coarse ones near full scale. */
 float vintageQuantize (float levels, float x) noexcept;
 

@@ -111,3 +111,22 @@ TEST (AudioThread, RenderingAllocatesNothing)
     rig.processor.setPattern (pattern);
     EXPECT_EQ (allocationsInBlock (rig, {}, 512), 0) << "pattern pick-up";
 }
+
+// Hosts may ask for the tail on any thread, the audio thread included.
+TEST (AudioThread, WorkingOutTheTailAllocatesNothing)
+{
+    for (const float feedback : { 45.0f, 90.0f, 110.0f })
+    {
+        SCOPED_TRACE (feedback);
+        auto values = defaultParameterValues();
+        values[ParameterIndex::echoFeedback] = feedback;
+        values[ParameterIndex::echoHeads] = 6.0f;
+        values[ParameterIndex::spaceDecay] = 30.0f;
+        allocationCount = 0;
+        countingAllocations = true;
+        const auto tail = reportedTailSeconds (makeTailSettings (values, 97.0, 44100.0));
+        countingAllocations = false;
+        EXPECT_GE (tail, 8.0);
+        EXPECT_EQ (allocationCount.load(), 0);
+    }
+}

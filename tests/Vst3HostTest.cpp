@@ -480,6 +480,49 @@ TEST_F (Vst3HostBundle, ReportsAnEightSecondTailOncePrepared)
     }
 }
 
+// A parameter change that lengthens the sound reaches the host through getTailSamples, which
+// JUCE's VST3 host asks for each time it reads the tail.
+TEST_F (Vst3HostBundle, ReportsTheTailOfTheCurrentSettingsThroughTheVst3Interface)
+{
+    plugin->prepareToPlay (48000.0, 512);
+
+    const struct
+    {
+        const char* id;
+        float value;
+        bool infinite;
+    } rows[] = {
+        { "release", 10000.0f, false },
+        { "space_decay", 30.0f, false },
+        { "echo_feedback", 110.0f, true }, // the record saturation holds the repeats up
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        {
+            HostSettings settings (*plugin);
+            settings.set (row.id, row.value);
+            const auto tail = plugin->getTailLengthSeconds();
+
+            if (row.infinite)
+            {
+                EXPECT_TRUE (std::isinf (tail)) << tail;
+            }
+            else
+            {
+                EXPECT_GT (tail, 12.0) << "seconds";
+                EXPECT_LT (tail, 60.0) << "seconds";
+                EXPECT_EQ (tail, std::round (tail)) << "whole seconds";
+            }
+        }
+
+        EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 8.0) << "the settings put back";
+    }
+
+    plugin->releaseResources();
+}
+
 TEST_F (Vst3HostBundle, OffersOneUnnamedProgram)
 {
     // JUCE's VST3 client only adds a program-change parameter for more than one program,
