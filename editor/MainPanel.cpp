@@ -137,6 +137,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
         addAndMakeVisible (child);
 
     createControls();
+    chordGrid.setBufferedToImage (true); // 42 keycaps that change only on a click or a hover
 
     prevButton.onClick = [this] { stepPreset (-1); };
     nextButton.onClick = [this] { stepPreset (+1); };
@@ -172,6 +173,9 @@ void MainPanel::createControls()
 
 void MainPanel::addControl (int index, std::unique_ptr<juce::Component> control)
 {
+    // Each control keeps its own picture until it changes, so a full-panel repaint (opening,
+    // resizing, a skin) only copies 49 small images instead of drawing every knob again.
+    control->setBufferedToImage (true);
     addAndMakeVisible (*control);
     controlByParam[index] = control.get();
     controls.push_back (std::move (control));
