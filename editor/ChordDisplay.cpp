@@ -157,6 +157,20 @@ void ChordDisplay::timerCallback()
         return;
 
     const TriggeredChord triggered (processor);
+    seenChangeCount = changeCount;
+
+    // A sequencer re-triggers the same chord on every step: when the root, the notes, the
+    // sounding keys and the chosen chord all look as they did, there is nothing to redraw.
+    std::array<int, 9> shown {};
+    shown[0] = processor.chordRoot.load();
+    std::copy (triggered.notes.begin(), triggered.notes.begin() + triggered.count, shown.begin() + 1);
+    std::fill (shown.begin() + 1 + triggered.count, shown.end(), -1);
+
+    if (sounding == seenSounding && chord == seenChord && shown == shownChord)
+        return;
+
+    shownChord = shown;
+
     const auto lowest = triggered.count > 0 ? *std::min_element (triggered.notes.begin(),
                                                                  triggered.notes.begin() + triggered.count)
                                             : 127;
@@ -167,7 +181,6 @@ void ChordDisplay::timerCallback()
 
     seenChord = chord;
     seenSounding = sounding;
-    seenChangeCount = changeCount;
     repaint();
 }
 

@@ -45,6 +45,7 @@ private:
     int lowKey = 36;
     int highKey = 95; // always lowKey + 59
     std::array<uint64_t, 2> seenSounding {};
+    std::array<int, 9> shownChord {}; // root, then the triggered notes, -1 after the last
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordDisplay)
 };

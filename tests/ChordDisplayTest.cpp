@@ -244,6 +244,48 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
     }
 }
 
+/** Counts the repaints a component asks for: JUCE hands every repaint to its cached image. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++repaints; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+    void releaseResources() override {}
+    int repaints = 0;
+};
+
+TEST_F (ChordDisplayTest, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    auto* counter = new RepaintCounter();
+    display->setCachedComponentImage (counter); // the display owns it from here
+    display->setVisible (true);                 // JUCE drops repaints of hidden components
+    publishChord ({ 45, 48, 52 });
+    setSounding ({ 45, 48, 52 });
+    display->timerCallback();
+    counter->repaints = 0;
+
+    display->timerCallback();
+    EXPECT_EQ (counter->repaints, 0) << "nothing changed";
+
+    // The sequencer's next step triggers the very same chord: the count moves, the picture not.
+    publishChord ({ 45, 48, 52 });
+    display->timerCallback();
+    EXPECT_EQ (counter->repaints, 0) << "the same chord again";
+
+    publishChord ({ 45, 48, 53 });
+    display->timerCallback();
+    EXPECT_EQ (counter->repaints, 1) << "another chord";
+
+    setSounding ({});
+    display->timerCallback();
+    EXPECT_EQ (counter->repaints, 2) << "the keys were released";
+
+    processor.chordRoot = 50;
+    publishChord ({ 45, 48, 53 });
+    display->timerCallback();
+    EXPECT_EQ (counter->repaints, 3) << "another root";
+}
+
 TEST_F (ChordDisplayTest, SoundingNotesAreThoseOfTheLastTick)
 {
     setSounding ({ 0, 48, 63, 64, 127 });
