@@ -1,6 +1,5 @@
 // Painting and building the editor on one core: the main panel with its background cached and
 // after a cache drop, the chord display while a chord sounds, and construction to first paint.
-// The instrument runs in a temporary HOME, so settings written by the editor go nowhere real.
 
 #include "editor/ChordDisplay.h"
 #include "editor/PlinkwellEditor.h"
@@ -8,36 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-/** JUCE's GUI runtime and a throwaway HOME for the whole benchmark run. */
-struct EditorRuntime
-{
-    EditorRuntime()
-    {
-        home = juce::File::createTempFile ("plinkwell-bench-home");
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        // No update check or other network traffic from a benchmark.
-        home.getChildFile (".config/Corvessa/Plinkwell").createDirectory();
-        home.getChildFile (".config/Corvessa/Plinkwell/Settings.xml")
-            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PKW_SETTINGS autoUpdateCheck=\"0\"/>\r\n");
-    }
-
-    ~EditorRuntime() { home.deleteRecursively(); }
-
-    juce::File home;
-    juce::ScopedJuceInitialiser_GUI gui;
-};
-
-EditorRuntime& runtime()
-{
-    static EditorRuntime instance;
-    return instance;
-}
-
 void paintInto (juce::Component& component, juce::Image& image)
 {
     juce::Graphics g (image);
@@ -66,7 +37,6 @@ void soundAChord (PlinkwellProcessor& processor)
 
 void BM_MainPanelPaintCached (benchmark::State& state)
 {
-    runtime();
     PlinkwellProcessor processor;
     PlinkwellEditor editor (processor);
     editor.setScale ((float) state.range (0) / 100.0f);
@@ -79,7 +49,6 @@ void BM_MainPanelPaintCached (benchmark::State& state)
 
 void BM_MainPanelPaintAfterCacheDrop (benchmark::State& state)
 {
-    runtime();
     PlinkwellProcessor processor;
     PlinkwellEditor editor (processor);
     editor.setScale ((float) state.range (0) / 100.0f);
@@ -94,7 +63,6 @@ void BM_MainPanelPaintAfterCacheDrop (benchmark::State& state)
 
 void BM_ChordDisplayPaintWhileSounding (benchmark::State& state)
 {
-    runtime();
     PlinkwellProcessor processor;
     soundAChord (processor);
     ChordDisplay display (processor);
@@ -108,7 +76,6 @@ void BM_ChordDisplayPaintWhileSounding (benchmark::State& state)
 
 void BM_EditorConstructionToFirstPaint (benchmark::State& state)
 {
-    runtime();
     PlinkwellProcessor processor;
 
     for (auto _ : state)

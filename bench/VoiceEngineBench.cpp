@@ -126,4 +126,3 @@ void BM_EightyVoices (benchmark::State& state)
 BENCHMARK (BM_SevenNoteChord)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EightyVoices)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
