@@ -21,6 +21,12 @@ const juce::Identifier uiScale ("uiScale");
 class EditorShell : public DataFolderTest
 {
 protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        switchOffAutomaticUpdateCheck();
+    }
+
     static void storeScaleSetting (const juce::String& text)
     {
         saveSettings ({ { SettingsKey::uiScale, text } });
@@ -67,6 +73,7 @@ TEST_F (EditorShell, OpensAtTheStateScaleElseTheSettingElsePointEight)
     {
         SCOPED_TRACE (c.what);
         removeCompanyFolder();
+        switchOffAutomaticUpdateCheck();
 
         if (c.setting)
             storeScaleSetting (*c.setting);

@@ -93,6 +93,15 @@ finish() {
     exit "$1"
 }
 
+# The instrument's settings in the prefix switch its automatic update check off, so no test
+# run under Wine sends a request. A test may remove them; every session writes them again.
+appdata="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
+appdata_unix="$(winepath -u "$appdata" 2>/dev/null)"
+[ -n "$appdata" ] && [ -d "$appdata_unix" ] || { echo "FAIL: no %APPDATA% folder in the prefix ('$appdata')"; finish 1; }
+mkdir -p "$appdata_unix/Corvessa/Plinkwell"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PKW_SETTINGS autoUpdateCheck="0"/>\r\n' \
+    > "$appdata_unix/Corvessa/Plinkwell/Settings.xml"
+
 case "$mode" in
 program)
     wine "$program"
