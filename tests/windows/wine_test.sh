@@ -170,6 +170,11 @@ standalone)
     [ -n "$settings" ] || fail "no Plinkwell.settings in the user's application data after quitting"
     grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window position"
 
+    # The editor stored its scale beside the switched-off check: the program read that very file.
+    instrument_settings="$appdata_unix/Corvessa/Plinkwell/Settings.xml"
+    grep -q 'autoUpdateCheck="0"' "$instrument_settings" && grep -q 'uiScale=' "$instrument_settings" ||
+        fail "the instrument's settings file lost its switched-off update check or got no scale"
+
     if grep -Eq 'Unhandled exception|page fault|JUCE Assertion|Leaked objects' "$log"; then
         fail "the program reported a crash, an assertion or leaks"
     fi
