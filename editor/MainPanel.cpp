@@ -145,8 +145,16 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     nameButton.getProperties().set ("style", "display");
     favouriteButton.getProperties().set ("accent", (int) palette::gold.getARGB());
     menuButton.setButtonText (gearSign);
+    menuButton.onClick = [this] { showOptionsMenu(); };
+
+    addChildComponent (banner);
+    banner.setButtonActions ([this] { downloadRelease(); },
+                             [this] { dismissUpdateBanner(); },
+                             [this] { skipRelease(); });
 
     refreshHeader();
+    showCachedRelease();
+    scheduleAutomaticCheck();
     startTimer (headerPollMs);
 }
 
@@ -226,6 +234,7 @@ void MainPanel::resized()
     menuButton.setBounds (1340, 14, 36, 34);
     chordGrid.setBounds (28, 100, 542, 156);
     chordDisplay.setBounds (606, 96, 382, 206);
+    banner.setBounds (460, 6, 700, 50);
 
     for (const auto& row : controlRows())
         setControlBounds (row.index, row.x, row.y, row.w, row.h);

@@ -4,6 +4,9 @@
 #include "editor/ChordGrid.h"
 #include "editor/Look.h"
 #include "editor/Meter.h"
+#include "editor/UpdateBanner.h"
+#include "editor/updates/Checker.h"
+#include "editor/updates/Release.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,6 +55,50 @@ public:
     /** Called with the new scale by the window-size choices; bound by the editor. */
     std::function<void (float)> onScaleChange;
 
+    //==============================================================================
+    using UpdateBanner = ::UpdateBanner;
+
+    /** Shows the release that an earlier successful check stored, when it is newer and not skipped. */
+    void showCachedRelease();
+    /** Asks for an update check 3000 ms from now, unless switched off or done in the last 24 hours. */
+    void scheduleAutomaticCheck();
+    /** Queues a check on the shared checker. An interactive one (the gear menu's) always answers:
+        with the banner, else with a message box. */
+    void requestUpdateCheck (bool interactive);
+    /** A check's result: stores a successful one's release and time, whether or not the panel
+        still exists, then shows the banner or, when interactive, a message on the panel. */
+    static void onUpdateCheckResult (juce::Component::SafePointer<MainPanel> panel, bool interactive,
+                                     bool ok, const pkw::updates::Release& release);
+    void showUpdateBanner (const pkw::updates::Release& release);
+    /** DOWNLOAD: opens the release's Windows download, else its page, else the maker's site. */
+    void downloadRelease();
+    /** LATER: hides the banner; the stored release shows again at the next panel start. */
+    void dismissUpdateBanner();
+    /** SKIP: stores the release's version as skipped and hides the banner. */
+    void skipRelease();
+
+    const pkw::updates::Release& getLatestRelease() const noexcept { return latestRelease; }
+
+    /** The gear button's menu, shown at the button; its choice goes to handleOptionsMenuResult. */
+    void showOptionsMenu();
+    /** Carries out the options menu's choice id (0: dismissed) when the panel still exists. */
+    static void handleOptionsMenuResult (juce::Component::SafePointer<MainPanel> panel, int id);
+
+    /** What the panel hands to the desktop: the web browser, the file manager and message boxes.
+        Tests replace them to see what would be opened without opening anything. */
+    struct Desktop
+    {
+        std::function<void (const juce::URL&)> openUrl;
+        std::function<void (const juce::File&)> revealFile;
+        std::function<void (juce::Component* owner, const juce::String& title, const juce::String& message)> showMessage;
+    };
+
+    /** The default browser (launchInDefaultBrowser), file manager (revealToUser) and JUCE's
+        asynchronous message box. */
+    static Desktop systemDesktop();
+
+    Desktop desktop = systemDesktop();
+
 private:
     void addKnob (int index, juce::Colour colour, const juce::String& label);
     void addStepper (int index, juce::Colour colour, const juce::String& label);
@@ -75,6 +122,9 @@ private:
     juce::TextButton browseButton { "BROWSE" };
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton menuButton;
+    UpdateBanner banner;
+    pkw::updates::Release latestRelease;
+    std::shared_ptr<pkw::updates::Checker> updateChecker = pkw::updates::Checker::getShared();
 
     juce::String cachedName;
     bool cachedModified = false;

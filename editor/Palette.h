@@ -32,6 +32,8 @@ inline const juce::Colour caption { 0xebe9ecf1 };
 inline const juce::Colour engraveShadow { 0x99000000 };
 /** A switch's keycap while it is on. */
 inline const juce::Colour keycapOn { 0xff3a3d44 };
+/** The update banner's dark amber body under its gold outline and text. */
+inline const juce::Colour bannerFill { 0xff1d1a0c };
 /** The meter's top (clipping) segments; its middle ones are gold and the rest teal. */
 inline const juce::Colour meterHot { 0xffff5a4a };
 } // namespace theme::palette

@@ -46,6 +46,13 @@ private:
     bool inTemporaryHome = false;
 };
 
+/** Switches the editor's automatic update check off in the settings file. Every test that
+    builds a panel or an editor calls it first, so that none of them ever sends a request. */
+inline void switchOffAutomaticUpdateCheck()
+{
+    saveSettings ({ { SettingsKey::autoUpdateCheck, "0" } });
+}
+
 inline void writeBytes (const juce::File& file, const std::string& bytes)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());

@@ -23,6 +23,12 @@ const juce::Identifier uiScale ("uiScale");
 class EditorShell : public DataFolderTest
 {
 protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        switchOffAutomaticUpdateCheck();
+    }
+
     static void storeScaleSetting (const juce::String& text)
     {
         saveSettings ({ { SettingsKey::uiScale, text } });
@@ -69,6 +75,7 @@ TEST_F (EditorShell, OpensAtTheStateScaleElseTheSettingElsePointEight)
     {
         SCOPED_TRACE (c.what);
         removeCompanyFolder();
+        switchOffAutomaticUpdateCheck();
 
         if (c.setting)
             storeScaleSetting (*c.setting);

@@ -54,6 +54,7 @@ protected:
     void SetUp() override
     {
         DataFolderTest::SetUp();
+        switchOffAutomaticUpdateCheck();
         panel = std::make_unique<MainPanel> (processor);
         panel->setBounds (0, 0, 1400, 900);
     }
@@ -239,7 +240,7 @@ TEST_F (MainPanelTest, SkinChosenElsewhereReachesThePanelOnItsNextTick)
 TEST (MainPanelFirstInProcess, TakesTheStoredSkinIgnoringCaseAndBlanks)
 {
     ASSERT_FALSE (theme::skinChosen()) << "run through CTest, which gives every test a fresh process";
-    saveSettings ({ { SettingsKey::skin, "  dub green " } });
+    saveSettings ({ { SettingsKey::skin, "  dub green " }, { SettingsKey::autoUpdateCheck, "0" } });
 
     PlinkwellProcessor processor;
     MainPanel panel (processor);
@@ -251,7 +252,7 @@ TEST (MainPanelFirstInProcess, TakesTheStoredSkinIgnoringCaseAndBlanks)
 TEST (MainPanelFirstInProcess, FallsBackToGraphiteForAnUnknownSkin)
 {
     ASSERT_FALSE (theme::skinChosen()) << "run through CTest, which gives every test a fresh process";
-    saveSettings ({ { SettingsKey::skin, "CHARTREUSE" } });
+    saveSettings ({ { SettingsKey::skin, "CHARTREUSE" }, { SettingsKey::autoUpdateCheck, "0" } });
 
     PlinkwellProcessor processor;
     MainPanel panel (processor);

@@ -185,7 +185,8 @@ TEST (Vst3HostEditor, ClosesAndOpensTwentyTimesWhileAudioRuns)
 // asking for a window-manager property on a bare Xvfb).
 static int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
-// A fresh, empty HOME per run: the editor's stored scale never leaks between runs.
+// A fresh HOME per run, holding only settings that keep the update check off: the editor's
+// stored scale never leaks between runs.
 int main (int argc, char** argv)
 {
     XInitThreads();
@@ -198,6 +199,16 @@ int main (int argc, char** argv)
         return 1;
 
     setenv ("HOME", home, 1);
+
+    // The instrument's settings there switch its automatic update check off, so opening the
+    // editor never sends a request.
+    const auto settings = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("Corvessa").getChildFile ("Plinkwell").getChildFile ("Settings.xml");
+
+    if (! settings.getParentDirectory().createDirectory().wasOk()
+        || ! settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                       "<PKW_SETTINGS autoUpdateCheck=\"0\"/>\r\n"))
+        return 1;
 
     int result = 0;
     {

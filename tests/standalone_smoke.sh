@@ -16,6 +16,11 @@ if [ "${1:-}" != "--inside-display" ]; then
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/home"
 
+    # The instrument's settings switch its automatic update check off: the run sends no request.
+    data="$work/home/.config/Corvessa/Plinkwell"
+    mkdir -p "$data"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PKW_SETTINGS autoUpdateCheck="0"/>\r\n' > "$data/Settings.xml"
+
     # An empty ALSA configuration defines no PCM or control devices, so the program finds no
     # audio or MIDI device even on a machine that has a sound card.
     : > "$work/alsa.conf"
@@ -98,6 +103,11 @@ pid=""
 # last; finding both shows that the whole shutdown ran.
 [ -f "$settings" ] || fail "no settings file at $settings after quitting"
 grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window position"
+
+# The editor stored its scale beside the switched-off check: the program read that very file.
+instrument_settings="$HOME/.config/Corvessa/Plinkwell/Settings.xml"
+grep -q 'autoUpdateCheck="0"' "$instrument_settings" && grep -q 'uiScale=' "$instrument_settings" ||
+    fail "the instrument's settings file lost its switched-off update check or got no scale"
 
 if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked objects' "$log"; then
     fail "the program reported a crash, an assertion or leaks"

@@ -1,14 +1,17 @@
 // Renders the editor of a fresh instrument into a PNG, for looking at the panel without a host:
 //
-//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--out FILE]
+//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION] [--out FILE]
 //
 // --play holds a MIDI note for a moment first, so the chord display shows a sounding chord.
-// The instrument runs in a temporary HOME, so no stored setting or preset changes the picture.
+// --banner shows the update banner as a check that found release VERSION would.
+// The instrument runs in a temporary HOME, so no stored setting or preset changes the picture;
+// its settings there switch the automatic update check off, so the tool sends no request.
 
 #include "MessagePump.h"
 #include "editor/PlinkwellEditor.h"
 #include "editor/Skins.h"
 #include "engine/PlinkwellProcessor.h"
+#include "model/SettingsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +25,7 @@ struct Options
     float scale = 1.0f;
     juce::String skin = "GRAPHITE";
     int playNote = -1;
+    juce::String bannerVersion;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("plinkwell-editor.png");
 };
 
@@ -35,6 +39,7 @@ bool parse (const juce::StringArray& args, Options& options)
         if (flag == "--scale") options.scale = value.getFloatValue();
         else if (flag == "--skin") options.skin = value;
         else if (flag == "--play") options.playNote = value.getIntValue();
+        else if (flag == "--banner") options.bannerVersion = value;
         else if (flag == "--out") options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else return false;
 
@@ -75,12 +80,13 @@ int main (int argc, char** argv)
 
         if (! parse (juce::StringArray (argv, argc), options))
         {
-            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--out FILE]\n"
+            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION] [--out FILE]\n"
                          "skins: " << theme::skinNames().joinIntoString (", ") << "\n";
             status = 2;
         }
         else
         {
+            saveSettings ({ { SettingsKey::autoUpdateCheck, "0" } });
             theme::setSkin (theme::skinIndex (options.skin));
             PlinkwellProcessor processor;
 
@@ -90,6 +96,10 @@ int main (int argc, char** argv)
             {
                 PlinkwellEditor editor (processor);
                 editor.setScale (options.scale);
+
+                if (options.bannerVersion.isNotEmpty())
+                    editor.getPanel().showUpdateBanner ({ options.bannerVersion, {}, {}, {} });
+
                 // Let the panel's and the display's timers take their first look.
                 pumpMessages (300);
 

@@ -93,6 +93,15 @@ finish() {
     exit "$1"
 }
 
+# The instrument's settings in the prefix switch its automatic update check off, so no test
+# run under Wine sends a request. A test may remove them; every session writes them again.
+appdata="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
+appdata_unix="$(winepath -u "$appdata" 2>/dev/null)"
+[ -n "$appdata" ] && [ -d "$appdata_unix" ] || { echo "FAIL: no %APPDATA% folder in the prefix ('$appdata')"; finish 1; }
+mkdir -p "$appdata_unix/Corvessa/Plinkwell"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PKW_SETTINGS autoUpdateCheck="0"/>\r\n' \
+    > "$appdata_unix/Corvessa/Plinkwell/Settings.xml"
+
 case "$mode" in
 program)
     wine "$program"
@@ -160,6 +169,11 @@ standalone)
     settings="$(find "$users" -name Plinkwell.settings 2>/dev/null | head -n 1)"
     [ -n "$settings" ] || fail "no Plinkwell.settings in the user's application data after quitting"
     grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window position"
+
+    # The editor stored its scale beside the switched-off check: the program read that very file.
+    instrument_settings="$appdata_unix/Corvessa/Plinkwell/Settings.xml"
+    grep -q 'autoUpdateCheck="0"' "$instrument_settings" && grep -q 'uiScale=' "$instrument_settings" ||
+        fail "the instrument's settings file lost its switched-off update check or got no scale"
 
     if grep -Eq 'Unhandled exception|page fault|JUCE Assertion|Leaked objects' "$log"; then
         fail "the program reported a crash, an assertion or leaks"

@@ -1,0 +1,109 @@
+#include "editor/OptionsMenu.h"
+
+#include "editor/MainPanel.h"
+#include "editor/Skins.h"
+#include "editor/updates/MakerSite.h"
+#include "editor/updates/Release.h"
+#include "model/PresetLibrary.h"
+#include "model/SettingsStore.h"
+
+namespace
+{
+bool automaticCheckOn()
+{
+    // Only exactly "0" switches it off; anything else, an empty value included, leaves it on.
+    return getSetting (SettingsKey::autoUpdateCheck, "1") != "0";
+}
+} // namespace
+
+juce::PopupMenu makeOptionsMenu()
+{
+    juce::PopupMenu windowSize;
+
+    // No size is ticked: the window can have any size between them.
+    for (const auto percent : optionsMenuWindowSizes)
+        windowSize.addItem (OptionsMenuItem::windowSizeBase + percent, juce::String (percent) + " %", true, false);
+
+    juce::PopupMenu colour;
+    const auto& names = theme::skinNames();
+
+    for (int i = 0; i < names.size(); ++i)
+        colour.addItem (OptionsMenuItem::skinBase + i, names[i], true, i == theme::currentSkin());
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("PLINKWELL " + juce::String (pkw::updates::productVersion));
+    menu.addSubMenu ("Colour", colour);
+    menu.addSubMenu ("Window size", windowSize);
+    menu.addSeparator();
+    menu.addItem (OptionsMenuItem::checkForUpdatesNow, "Check for updates now", true, false);
+    menu.addItem (OptionsMenuItem::checkAutomatically, "Check for updates automatically", true, automaticCheckOn());
+    menu.addSeparator();
+    menu.addItem (OptionsMenuItem::openPresetsFolder, "Open your presets folder", true, false);
+    menu.addItem (OptionsMenuItem::openMakerSite, pkw::updates::makerSiteName(), true, false);
+    return menu;
+}
+
+void MainPanel::showOptionsMenu()
+{
+    juce::Component::SafePointer<MainPanel> panel (this);
+    makeOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
+                                     [panel] (int id) { handleOptionsMenuResult (panel, id); });
+}
+
+void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel> panel, int id)
+{
+    // The editor may have closed while the menu was open.
+    if (panel == nullptr || id == 0)
+        return;
+
+    if (id >= OptionsMenuItem::skinBase)
+    {
+        theme::setSkin (juce::jmin (id - OptionsMenuItem::skinBase, theme::skinCount() - 1));
+        saveSettings ({ { SettingsKey::skin, theme::skinNames()[theme::currentSkin()] } });
+        // This panel re-tints now; other open editors follow on their next tick.
+        panel->timerCallback();
+        return;
+    }
+
+    if (id >= OptionsMenuItem::windowSizeBase)
+    {
+        if (panel->onScaleChange)
+            panel->onScaleChange ((float) (id - OptionsMenuItem::windowSizeBase) / 100.0f);
+
+        return;
+    }
+
+    switch (id)
+    {
+        case OptionsMenuItem::checkForUpdatesNow:
+            panel->requestUpdateCheck (true);
+            break;
+
+        case OptionsMenuItem::checkAutomatically:
+            saveSettings ({ { SettingsKey::autoUpdateCheck, automaticCheckOn() ? "0" : "1" } });
+            break;
+
+        case OptionsMenuItem::openPresetsFolder:
+        {
+            // Without a data folder there is nothing to create or show.
+            if (userDataFolder() == juce::File())
+                break;
+
+            const auto folder = presetsFolder();
+
+            if (folder.createDirectory().wasOk() && panel->desktop.revealFile)
+                panel->desktop.revealFile (folder);
+
+            break;
+        }
+
+        case OptionsMenuItem::openMakerSite:
+            if (panel->desktop.openUrl)
+                panel->desktop.openUrl (juce::URL (pkw::updates::makerSiteUrl()));
+
+            break;
+
+        default:
+            break;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace pkw::updates
+{
+
+/** The program's own version text; releases are compared with it by compareVersions. */
+inline constexpr const char* productVersion = "1.0.2";
+
+/** The newest release as the update service reports it. Any field that fails its rule in
+    sanitised() is empty; a default Release has four empty fields. */
+struct Release
+{
+    juce::String version; // digits and dots, at least one dot, at most 20 characters
+    juce::String page;    // the release's web page: an https address of at most 500 characters
+    juce::String mac;     // download for macOS, as page
+    juce::String windows; // download for Windows, as page
+
+    /** The cleaned copy: fields trimmed, then each one that breaks its rule emptied. */
+    Release sanitised() const;
+
+    /** windows when it is not empty, else page. */
+    juce::String downloadUrl() const;
+
+    bool operator== (const Release&) const = default;
+};
+
+/** True when address may be opened: it begins with "https://" (ignoring case), has at most
+    500 characters and holds no blank, control character, double quote, angle bracket, and
+    none of the three characters a shell expands inside double quotes ($, backquote and
+    backslash), since one platform's browser launcher passes the address through a shell. */
+bool isCleanAddress (const juce::String& address);
+
+/** True when version consists of digits and dots only, holds at least one dot and has at
+    most 20 characters. */
+bool isCleanVersion (const juce::String& version);
+
+/** The release in the service's answer: the JSON object under key in the root object, its
+    members "version", "page", "mac" and "windows" read as text and cleaned. Text that is not
+    JSON, nests deeper than the JSON guard allows, or lacks that object gives an empty Release. */
+Release parseRelease (const juce::String& text, const juce::String& key);
+
+/** -1, 0 or 1 as version a is lower than, equal to or higher than b. Both are trimmed and
+    split at every dot; parts are compared from the left as decimal integers read from their
+    start (blanks and a sign allowed, no digits read as 0), a missing part counting 0. So
+    1.0.2 equals 1.0.2.0 and 1.0.10 is higher than 1.0.9. */
+int compareVersions (const juce::String& a, const juce::String& b);
+
+} // namespace pkw::updates
