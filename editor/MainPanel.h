@@ -4,6 +4,7 @@
 #include "editor/ChordGrid.h"
 #include "editor/Look.h"
 #include "editor/Meter.h"
+#include "editor/PresetBrowser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,8 @@ public:
     void refreshHeader();
     void stepPreset (int delta);
     void toggleFavourite();
+    /** Shows the preset browser in front, with the keyboard focus; it reloads what it lists. */
+    void showBrowser();
 
     /** The static picture in canvas coordinates: background, title, cards, captions, help texts. */
     void drawBackground (juce::Graphics& g) const;
@@ -75,6 +78,7 @@ private:
     juce::TextButton browseButton { "BROWSE" };
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton menuButton;
+    PresetBrowser browser;
 
     juce::String cachedName;
     bool cachedModified = false;

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <csignal>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// The tests that open real windows and dialogs (an alert window cannot even be built without a
+// screen): each run gets a private Xvfb, whose display number the server picks and reports
+// itself, so parallel runs never race for one. A DISPLAY that is already set is used as it is.
+// Like every test run it works in a fresh, temporary HOME.
+
+namespace
+{
+// A bare Xvfb has no window manager, so JUCE's questions about window-manager properties fail;
+// Xlib's default handler would end the process for that.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+pid_t startPrivateServer()
+{
+    int fds[2];
+
+    if (pipe (fds) != 0)
+        return -1;
+
+    const auto fd = std::to_string (fds[1]);
+    const char* const args[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                                 "-nolisten", "tcp", nullptr };
+    pid_t server = -1;
+
+    if (posix_spawnp (&server, "Xvfb", nullptr, nullptr, const_cast<char* const*> (args), environ) != 0)
+        server = -1;
+
+    close (fds[1]);
+
+    std::string number;
+    char c = 0;
+
+    while (server > 0 && read (fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+
+    close (fds[0]);
+
+    if (server > 0 && ! number.empty())
+        setenv ("DISPLAY", (":" + number).c_str(), 1);
+
+    return server;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    char homeTemplate[] = "/tmp/plinkwell-test-home-XXXXXX";
+    const auto* home = mkdtemp (homeTemplate);
+
+    if (home == nullptr)
+        return 1;
+
+    setenv ("HOME", home, 1);
+
+    const auto* display = std::getenv ("DISPLAY");
+    const auto server = display == nullptr || *display == 0 ? startPrivateServer() : (pid_t) -1;
+
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    if (server > 0)
+    {
+        kill (server, SIGTERM);
+        waitpid (server, nullptr, 0);
+    }
+
+    juce::File (home).deleteRecursively();
+
+    return result;
+}
