@@ -4,8 +4,9 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -49,7 +50,14 @@ pid_t startPrivateServer()
 
     close (fds[0]);
 
-    if (server > 0 && ! number.empty())
+    if (server > 0 && number.empty())
+    {
+        kill (server, SIGTERM);
+        waitpid (server, nullptr, 0);
+        return -1;
+    }
+
+    if (server > 0)
         setenv ("DISPLAY", (":" + number).c_str(), 1);
 
     return server;
@@ -67,7 +75,15 @@ int main (int argc, char** argv)
     setenv ("HOME", home, 1);
 
     const auto* display = std::getenv ("DISPLAY");
-    const auto server = display == nullptr || *display == 0 ? startPrivateServer() : (pid_t) -1;
+    const auto needsServer = display == nullptr || *display == 0;
+    const auto server = needsServer ? startPrivateServer() : (pid_t) -1;
+
+    if (needsServer && server <= 0)
+    {
+        std::cerr << "These tests need a screen: install Xvfb (scripts/install-deps) or set DISPLAY.\n";
+        juce::File (home).deleteRecursively();
+        return 1;
+    }
 
     XInitThreads();
     XSetErrorHandler (ignoreXError);
