@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <spawn.h>
@@ -15,8 +16,8 @@
 extern char** environ;
 
 // The tests that open real windows and dialogs (an alert window cannot even be built without a
-// screen): each run gets a private Xvfb, whose display number the server picks and reports
-// itself, so parallel runs never race for one. A DISPLAY that is already set is used as it is.
+// screen): each run gets a private Xvfb; a run that finds its display number taken tries
+// another, so parallel runs never share one. A DISPLAY that is already set is used as it is.
 // Like every test run it works in a fresh, temporary HOME.
 
 namespace
@@ -25,15 +26,19 @@ namespace
 // Xlib's default handler would end the process for that.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
-pid_t startPrivateServer()
+/** Starts Xvfb on display number; the server writes the number to the pipe once it accepts
+    clients, and exits without a word when the number is taken. */
+pid_t startServerOn (int number)
 {
     int fds[2];
 
     if (pipe (fds) != 0)
         return -1;
 
-    const auto fd = std::to_string (fds[1]);
-    const char* const args[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+    char display[16], fd[16];
+    std::snprintf (display, sizeof (display), ":%d", number);
+    std::snprintf (fd, sizeof (fd), "%d", fds[1]);
+    const char* const args[] = { "Xvfb", display, "-displayfd", fd, "-screen", "0", "1920x1080x24",
                                  "-nolisten", "tcp", nullptr };
     pid_t server = -1;
 
@@ -42,15 +47,15 @@ pid_t startPrivateServer()
 
     close (fds[1]);
 
-    std::string number;
+    std::string reported;
     char c = 0;
 
     while (server > 0 && read (fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+        reported += c;
 
     close (fds[0]);
 
-    if (server > 0 && number.empty())
+    if (server > 0 && reported != std::to_string (number))
     {
         kill (server, SIGTERM);
         waitpid (server, nullptr, 0);
@@ -58,9 +63,22 @@ pid_t startPrivateServer()
     }
 
     if (server > 0)
-        setenv ("DISPLAY", (":" + number).c_str(), 1);
+        setenv ("DISPLAY", display, 1);
 
     return server;
+}
+
+/** A private server on a high display number, away from :0, which programs without a DISPLAY
+    try by default (other tests running beside these must not find this one there). */
+pid_t startPrivateServer()
+{
+    const auto first = 200 + (int) (getpid() % 3000);
+
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (const auto server = startServerOn (first + 37 * attempt); server > 0)
+            return server;
+
+    return -1;
 }
 } // namespace
 
