@@ -93,6 +93,35 @@ TEST_F (BrowserTest, ShowingListsEveryPresetAndSelectsTheCurrentOneWithoutApplyi
     EXPECT_NE (dotAt (selectedRow() == 0 ? 1 : 0), theme::palette::gold);
 }
 
+TEST_F (BrowserTest, NameButtonAndBrowseShowTheBrowserOnTopAndItsChoicesReachTheHeader)
+{
+    EXPECT_FALSE (browser->isVisible());
+    EXPECT_EQ (browser->getBounds(), juce::Rectangle<int> (60, 60, 1280, 780));
+
+    for (const auto* way : { "name", "BROWSE" })
+    {
+        SCOPED_TRACE (way);
+        browser->setVisible (false);
+
+        if (juce::String (way) == "name")
+            nameButton().onClick();
+        else
+            panelButton ({ 926, 15, 88, 32 }).onClick();
+
+        EXPECT_TRUE (browser->isVisible());
+        EXPECT_EQ (panel->getChildren().getLast(), browser);
+        EXPECT_TRUE (browser->hasKeyboardFocus (false));
+    }
+
+    const auto row = rowOf (goldenRipple) + 1;
+    browser->getList().selectRow (row);
+    EXPECT_EQ (nameButton().getButtonText(), rows()[(size_t) row].name);
+
+    processor.setParameterValue (ParameterIndex::volume, -20.0f);
+    click ("CLOSE");
+    EXPECT_EQ (nameButton().getButtonText(), rows()[(size_t) row].name + " *");
+}
+
 TEST_F (BrowserTest, FiltersAndCategoriesNarrowTheListAndNeverApplyAPreset)
 {
     writeOwnPreset ("Late Bus", "Techno");
