@@ -117,7 +117,8 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     : processor (p),
       chordGrid (p),
       chordDisplay (p),
-      meter (p)
+      meter (p),
+      browser (p)
 {
     // The first panel of the process takes the stored skin; later ones share the process's choice.
     if (! theme::skinChosen())
@@ -139,9 +140,21 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     createControls();
     chordGrid.setBufferedToImage (true); // 42 keycaps that change only on a click or a hover
 
+    // Over every control, hidden until the name button or BROWSE shows it.
+    addChildComponent (browser);
+    browser.onClose = [this]
+    {
+        browser.setVisible (false);
+        refreshHeader();
+    };
+    browser.onLoaded = [this] { refreshHeader(); };
+
     prevButton.onClick = [this] { stepPreset (-1); };
     nextButton.onClick = [this] { stepPreset (+1); };
     favouriteButton.onClick = [this] { toggleFavourite(); };
+    nameButton.onClick = [this] { showBrowser(); };
+    browseButton.onClick = nameButton.onClick;
+    saveButton.onClick = [this] { browser.showSaveDialog(); };
     nameButton.getProperties().set ("style", "display");
     favouriteButton.getProperties().set ("accent", (int) palette::gold.getARGB());
     menuButton.setButtonText (gearSign);
@@ -235,6 +248,7 @@ void MainPanel::resized()
     chordGrid.setBounds (28, 100, 542, 156);
     chordDisplay.setBounds (606, 96, 382, 206);
     banner.setBounds (460, 6, 700, 50);
+    browser.setBounds (60, 60, juce::jmax (0, getWidth() - 120), juce::jmax (0, getHeight() - 120));
 
     for (const auto& row : controlRows())
         setControlBounds (row.index, row.x, row.y, row.w, row.h);
@@ -336,6 +350,12 @@ void MainPanel::toggleFavourite()
         setFavorite (key, ! loadFavorites().contains (key));
 
     refreshHeader();
+}
+
+void MainPanel::showBrowser()
+{
+    browser.setVisible (true);
+    browser.toFront (true);
 }
 
 int MainPanel::backgroundKey() const

@@ -4,6 +4,7 @@
 #include "editor/ChordGrid.h"
 #include "editor/Look.h"
 #include "editor/Meter.h"
+#include "editor/PresetBrowser.h"
 #include "editor/UpdateBanner.h"
 #include "editor/updates/Checker.h"
 #include "editor/updates/Release.h"
@@ -39,6 +40,8 @@ public:
     void refreshHeader();
     void stepPreset (int delta);
     void toggleFavourite();
+    /** Shows the preset browser in front, with the keyboard focus; it reloads what it lists. */
+    void showBrowser();
 
     /** The static picture in canvas coordinates: background, title, cards, captions, help texts. */
     void drawBackground (juce::Graphics& g) const;
@@ -122,6 +125,7 @@ private:
     juce::TextButton browseButton { "BROWSE" };
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton menuButton;
+    PresetBrowser browser;
     UpdateBanner banner;
     pkw::updates::Release latestRelease;
     std::shared_ptr<pkw::updates::Checker> updateChecker = pkw::updates::Checker::getShared();

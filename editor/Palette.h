@@ -36,4 +36,16 @@ inline const juce::Colour keycapOn { 0xff3a3d44 };
 inline const juce::Colour bannerFill { 0xff1d1a0c };
 /** The meter's top (clipping) segments; its middle ones are gold and the rest teal. */
 inline const juce::Colour meterHot { 0xffff5a4a };
+
+/** The preset browser's backdrop behind its panel; a surface, so tinted where it is drawn. */
+inline const juce::Colour browserBackdrop { 0xff0b0c0e };
+/** The well behind the preset list, as dark as the text fields. */
+inline const juce::Colour listWell { 0xff07080a };
+/** A list row's background while it is selected, and the bar at its left edge. */
+inline const juce::Colour rowSelected = teal.withAlpha ((juce::uint8) 0x29);
+inline const juce::Colour rowSelectedBar = teal.withAlpha ((juce::uint8) 0xcc);
+/** The faint band on every other list row. */
+inline const juce::Colour rowStripe { 0x06ffffff };
+/** A factory preset's chord and source beside its name. */
+inline const juce::Colour subtitle = teal.withAlpha ((juce::uint8) 0xd9);
 } // namespace theme::palette

@@ -1,17 +1,22 @@
 // Renders the editor of a fresh instrument into a PNG, for looking at the panel without a host:
 //
-//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION] [--out FILE]
+//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION] [--browser]
+//                      [--search TEXT] [--own N] [--out FILE]
 //
 // --play holds a MIDI note for a moment first, so the chord display shows a sounding chord.
 // --banner shows the update banner as a check that found release VERSION would.
+// --browser shows the preset browser, --search types a search into it (and shows it), and
+// --own N first saves N presets of the user's own, spread over the categories.
 // The instrument runs in a temporary HOME, so no stored setting or preset changes the picture;
 // its settings there switch the automatic update check off, so the tool sends no request.
 
 #include "MessagePump.h"
 #include "editor/PlinkwellEditor.h"
+#include "editor/PresetBrowser.h"
 #include "editor/Skins.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/SettingsStore.h"
+#include "model/UserPresetFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +31,9 @@ struct Options
     juce::String skin = "GRAPHITE";
     int playNote = -1;
     juce::String bannerVersion;
+    bool browser = false;
+    juce::String search;
+    int ownPresets = 0;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("plinkwell-editor.png");
 };
 
@@ -40,6 +48,9 @@ bool parse (const juce::StringArray& args, Options& options)
         else if (flag == "--skin") options.skin = value;
         else if (flag == "--play") options.playNote = value.getIntValue();
         else if (flag == "--banner") options.bannerVersion = value;
+        else if (flag == "--browser") { options.browser = true; continue; }
+        else if (flag == "--search") { options.browser = true; options.search = value; }
+        else if (flag == "--own") options.ownPresets = value.getIntValue();
         else if (flag == "--out") options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else return false;
 
@@ -65,6 +76,28 @@ void holdNote (PlinkwellProcessor& processor, int note)
         processor.processBlock (buffer, midi);
     }
 }
+
+void saveOwnPresets (PlinkwellProcessor& processor, int count)
+{
+    const char* const words[] = { "Night", "Bus", "Fog", "Warehouse", "Echo", "Chamber", "Late", "Tram", "Steam", "Hall" };
+    const auto values = processor.getAllParameterValues();
+    const auto& categories = presetCategories();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = juce::String (words[i % 10]) + " " + words[(i / 10 + 3) % 10] + " " + juce::String (i + 1);
+        saveUserPreset (name, categories[i % categories.size()], values.data(), processor.getPattern());
+    }
+}
+
+PresetBrowser* findBrowser (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* browser = dynamic_cast<PresetBrowser*> (child))
+            return browser;
+
+    return nullptr;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -80,7 +113,8 @@ int main (int argc, char** argv)
 
         if (! parse (juce::StringArray (argv, argc), options))
         {
-            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION] [--out FILE]\n"
+            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION]\n"
+                         "                          [--browser] [--search TEXT] [--own N] [--out FILE]\n"
                          "skins: " << theme::skinNames().joinIntoString (", ") << "\n";
             status = 2;
         }
@@ -93,12 +127,22 @@ int main (int argc, char** argv)
             if (options.playNote >= 0)
                 holdNote (processor, options.playNote);
 
+            saveOwnPresets (processor, options.ownPresets);
+
             {
                 PlinkwellEditor editor (processor);
                 editor.setScale (options.scale);
 
                 if (options.bannerVersion.isNotEmpty())
                     editor.getPanel().showUpdateBanner ({ options.bannerVersion, {}, {}, {} });
+
+                if (options.browser)
+                {
+                    editor.getPanel().showBrowser();
+
+                    if (auto* browser = findBrowser (editor.getPanel()))
+                        browser->getSearchBox().setText (options.search);
+                }
 
                 // Let the panel's and the display's timers take their first look.
                 pumpMessages (300);
