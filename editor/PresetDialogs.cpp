@@ -1,5 +1,6 @@
 #include "editor/PresetBrowser.h"
 
+#include "editor/Trash.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/FavoritesStore.h"
 #include "model/UserPresetFile.h"
@@ -153,7 +154,7 @@ void PresetBrowser::deleteSelected()
 
                                           // Only ever a file that the list found below the presets folder.
                                           if (preset.file.isAChildOf (presetsFolder()))
-                                              preset.file.moveToTrash();
+                                              moveFileToTrash (preset.file);
 
                                           setFavorite (preset.key, false);
                                           browser->refresh();

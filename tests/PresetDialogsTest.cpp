@@ -32,7 +32,9 @@ class PresetDialogsTest : public BrowserTest
 public:
     void TearDown() override
     {
-        trashFolder().getParentDirectory().deleteRecursively();
+        if (! trashFolder().getParentDirectory().deleteFile())
+            trashFolder().getParentDirectory().deleteRecursively();
+
         BrowserTest::TearDown();
     }
 
@@ -300,7 +302,8 @@ TEST_F (PresetDialogsTest, DeletingAFactoryRowOrNothingOnlyExplains)
 
 TEST_F (PresetDialogsTest, ConfirmedDeletionMovesTheFileToTheTrashAndForgetsTheFavourite)
 {
-    ASSERT_TRUE (trashFolder().createDirectory().wasOk());
+    // A home whose trash was never used: the deletion makes it.
+    ASSERT_FALSE (trashFolder().exists());
     const auto doomed = writeOwnPreset ("Doomed", "Minimal");
     const auto key = ownKey ("Minimal/Doomed.pkwpreset");
     setFavorite (key, true);
@@ -330,6 +333,7 @@ TEST_F (PresetDialogsTest, ConfirmedDeletionMovesTheFileToTheTrashAndForgetsTheF
 
     EXPECT_FALSE (doomed.exists());
     EXPECT_TRUE (trashFolder().getChildFile ("Doomed.pkwpreset").existsAsFile());
+    EXPECT_TRUE (trashFolder().getSiblingFile ("info").getChildFile ("Doomed.pkwpreset.trashinfo").existsAsFile());
     EXPECT_EQ (loadFavorites(), juce::StringArray (goldenRipple));
     EXPECT_EQ (rowOf (key), -1);
     EXPECT_EQ (rows().size(), 122u);
@@ -341,8 +345,9 @@ TEST_F (PresetDialogsTest, ConfirmedDeletionMovesTheFileToTheTrashAndForgetsTheF
 
 TEST_F (PresetDialogsTest, ADeletionTheTrashRefusesKeepsTheFileAndItsRow)
 {
-    // No trash folder in this HOME: JUCE's move to the trash fails, and says nothing.
-    ASSERT_FALSE (trashFolder().exists());
+    // The trash cannot be made (a plain file holds its place): the move fails, and says nothing.
+    ASSERT_TRUE (trashFolder().getParentDirectory().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (trashFolder().getParentDirectory().replaceWithText ("in the way"));
     const auto kept = writeOwnPreset ("Stubborn", "Other");
     const auto key = ownKey ("Other/Stubborn.pkwpreset");
     setFavorite (key, true);

@@ -1,17 +1,17 @@
+#include "TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
-
-#include <cstdlib>
 
 // Every test run works in a fresh HOME, so the user's real data folder is never touched,
 // and keeps JUCE's message manager alive for the parameter and processor tests.
 int main (int argc, char** argv)
 {
-    char homeTemplate[] = "/tmp/plinkwell-test-home-XXXXXX";
+    const TemporaryHome home ("plinkwell-test-home");
 
-    if (auto* home = mkdtemp (homeTemplate))
-        setenv ("HOME", home, 1);
+    if (! home.isReady())
+        return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

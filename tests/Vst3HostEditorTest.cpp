@@ -6,6 +6,8 @@
 
 #include "MessagePump.h"
 
+#include "TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -192,13 +194,10 @@ int main (int argc, char** argv)
     XInitThreads();
     XSetErrorHandler (ignoreXError);
 
-    char homeTemplate[] = "/tmp/plinkwell-vst3-editor-XXXXXX";
-    const auto* home = mkdtemp (homeTemplate);
+    const TemporaryHome home ("plinkwell-vst3-editor");
 
-    if (home == nullptr)
+    if (! home.isReady())
         return 1;
-
-    setenv ("HOME", home, 1);
 
     // The instrument's settings there switch its automatic update check off, so opening the
     // editor never sends a request.
@@ -217,6 +216,5 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    juce::File (home).deleteRecursively();
     return result;
 }

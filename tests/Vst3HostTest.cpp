@@ -13,6 +13,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -963,13 +965,10 @@ TEST_F (Vst3HostPlaying, SavedStateRestoresInANewInstance)
 // and keeps JUCE's message manager alive while the plug-in is loaded.
 int main (int argc, char** argv)
 {
-    char homeTemplate[] = "/tmp/plinkwell-vst3-host-XXXXXX";
-    const auto* home = mkdtemp (homeTemplate);
+    const TemporaryHome home ("plinkwell-vst3-host");
 
-    if (home == nullptr)
+    if (! home.isReady())
         return 1;
-
-    setenv ("HOME", home, 1);
 
     int result = 0;
     {
@@ -978,6 +977,5 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    juce::File (home).deleteRecursively();
     return result;
 }

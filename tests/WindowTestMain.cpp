@@ -1,3 +1,5 @@
+#include "TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -84,13 +86,10 @@ pid_t startPrivateServer()
 
 int main (int argc, char** argv)
 {
-    char homeTemplate[] = "/tmp/plinkwell-test-home-XXXXXX";
-    const auto* home = mkdtemp (homeTemplate);
+    const TemporaryHome home ("plinkwell-test-home");
 
-    if (home == nullptr)
+    if (! home.isReady())
         return 1;
-
-    setenv ("HOME", home, 1);
 
     const auto* display = std::getenv ("DISPLAY");
     const auto needsServer = display == nullptr || *display == 0;
@@ -99,7 +98,6 @@ int main (int argc, char** argv)
     if (needsServer && server <= 0)
     {
         std::cerr << "These tests need a screen: install Xvfb (scripts/install-deps) or set DISPLAY.\n";
-        juce::File (home).deleteRecursively();
         return 1;
     }
 
@@ -118,8 +116,6 @@ int main (int argc, char** argv)
         kill (server, SIGTERM);
         waitpid (server, nullptr, 0);
     }
-
-    juce::File (home).deleteRecursively();
 
     return result;
 }
