@@ -3,6 +3,7 @@
 
 #include "editor/ChordDisplay.h"
 #include "editor/PlinkwellEditor.h"
+#include "editor/Skins.h"
 #include "engine/PlinkwellProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,26 @@ void BM_MainPanelPaintCached (benchmark::State& state)
         paintInto (editor, image);
 }
 
+/** A skin change: the whole background and every control are drawn again. */
+void BM_MainPanelPaintAfterSkinChange (benchmark::State& state)
+{
+    PlinkwellProcessor processor;
+    PlinkwellEditor editor (processor);
+    editor.setScale ((float) state.range (0) / 100.0f);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    paintInto (editor, image);
+    int turn = 0;
+
+    for (auto _ : state)
+    {
+        theme::setSkin (++turn % 2);
+        editor.getPanel().timerCallback();
+        paintInto (editor, image);
+    }
+
+    theme::setSkin (0);
+}
+
 void BM_MainPanelPaintAfterCacheDrop (benchmark::State& state)
 {
     PlinkwellProcessor processor;
@@ -56,7 +77,25 @@ void BM_MainPanelPaintAfterCacheDrop (benchmark::State& state)
 
     for (auto _ : state)
     {
-        editor.getPanel().resized(); // drops the cached background, as a skin change or resize does
+        editor.getPanel().resized(); // drops the cached background, as a resize does
+        paintInto (editor, image);
+    }
+}
+
+void BM_MainPanelPaintAfterChordFamilyChange (benchmark::State& state)
+{
+    PlinkwellProcessor processor;
+    PlinkwellEditor editor (processor);
+    editor.setScale ((float) state.range (0) / 100.0f);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    paintInto (editor, image);
+    int turn = 0;
+
+    // A click on the grid alternates between a MINOR and a MAJOR chord: the CHORD card changes
+    // colour, so the cached background is drawn again for each paint.
+    for (auto _ : state)
+    {
+        processor.setParameterValue (ParameterIndex::chord, (++turn % 2) == 0 ? 0.0f : 11.0f);
         paintInto (editor, image);
     }
 }
@@ -77,6 +116,8 @@ void BM_ChordDisplayPaintWhileSounding (benchmark::State& state)
 void BM_EditorConstructionToFirstPaint (benchmark::State& state)
 {
     PlinkwellProcessor processor;
+    // The state's scale wins over the one that earlier editors of this run left in the settings.
+    processor.valueTreeState.state.setProperty ("uiScale", (double) state.range (0) / 100.0, nullptr);
 
     for (auto _ : state)
     {
@@ -89,5 +130,7 @@ void BM_EditorConstructionToFirstPaint (benchmark::State& state)
 
 BENCHMARK (BM_MainPanelPaintCached)->Arg (80)->Arg (100)->Arg (160)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MainPanelPaintAfterCacheDrop)->Arg (80)->Arg (100)->Arg (160)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MainPanelPaintAfterChordFamilyChange)->Arg (80)->Arg (100)->Arg (160)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ChordDisplayPaintWhileSounding)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EditorConstructionToFirstPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MainPanelPaintAfterSkinChange)->Arg (80)->Arg (100)->Arg (160)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorConstructionToFirstPaint)->Arg (80)->Arg (100)->Unit (benchmark::kMillisecond);

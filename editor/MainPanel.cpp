@@ -265,13 +265,23 @@ void MainPanel::paint (juce::Graphics& g)
     {
         cachedScale = pixelScale;
         cachedKey = key;
-        backgroundCache = juce::Image (juce::Image::ARGB,
-                                       juce::roundToInt ((float) canvasWidth * pixelScale),
-                                       juce::roundToInt ((float) canvasHeight * pixelScale),
-                                       true, juce::NativeImageType());
+        const auto width = juce::roundToInt ((float) canvasWidth * pixelScale);
+        const auto height = juce::roundToInt ((float) canvasHeight * pixelScale);
+
+        if (fixedLayer.isNull() || fixedLayerScale != pixelScale || fixedLayerSkin != theme::skinGeneration())
+        {
+            fixedLayerScale = pixelScale;
+            fixedLayerSkin = theme::skinGeneration();
+            fixedLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
+            juce::Graphics layerGraphics (fixedLayer);
+            layerGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+            drawFixedLayer (layerGraphics);
+        }
+
+        backgroundCache = fixedLayer.createCopy();
         juce::Graphics cacheGraphics (backgroundCache);
         cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
-        drawBackground (cacheGraphics);
+        drawChordAndSourceLayer (cacheGraphics);
     }
 
     g.setOpacity (1.0f);

@@ -48,6 +48,11 @@ public:
     /** Chord family x 16 + sound source: the values the cached background depends on. */
     int backgroundKey() const;
 
+    /** The parts of the picture that neither the chord nor the source changes, and the parts
+        that they do: the CHORD card and the source's help text. */
+    static void drawFixedLayer (juce::Graphics& g);
+    void drawChordAndSourceLayer (juce::Graphics& g) const;
+
     /** A caption with its engraved shadow, vertically centred in a box font height + 3 tall. */
     static void drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
                                 juce::Colour colour, juce::Justification justification, float fontHeight);
@@ -137,6 +142,11 @@ private:
     juce::Image backgroundCache;
     float cachedScale = 0.0f;
     int cachedKey = -1;
+    // What stays of the picture while the chord and the source change, so that choosing a chord
+    // of another family redraws one card, not the whole panel.
+    juce::Image fixedLayer;
+    float fixedLayerScale = 0.0f;
+    int fixedLayerSkin = -1;
     int lastSkinGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPanel)

@@ -38,6 +38,7 @@ struct GroupLabel
     juce::Colour colour;
     juce::Justification justification;
     float fontHeight;
+    bool onChordCard; // drawn with the card, which changes with the chord's family
 };
 
 const juce::Justification left = juce::Justification::centredLeft;
@@ -45,18 +46,18 @@ const juce::Justification right = juce::Justification::centredRight;
 const juce::Justification centred = juce::Justification::centred;
 
 const GroupLabel groupLabels[] {
-    { "OUT", 1182, 25, 32, palette::labelGrey, right, 9 },
-    { "VOICING", 28, 266, 200, palette::labelGrey, left, 9 },
-    { "LOW ROOT", 372, 266, 200, palette::labelGrey, left, 9 },
-    { "PLAY", 350, 322, 200, palette::labelGrey, left, 9 },
-    { "CHORUS", 1098, 232, 132, palette::labelGrey, centred, 9 },
-    { "FILTER", 28, 703, 64, palette::labelGrey, centred, 9 },
-    { "CHARACTER", 96, 703, 84, palette::labelGrey, centred, 9 },
-    { "AMP", 494, 829, 160, palette::labelGrey, left, 9 },
-    { "VINTAGE", 930, 798, 66, palette::labelGrey, centred, 9 },
-    { "TAPE", 716, 722, 64, palette::teal, left, 11 },
-    { "ECHO", 716, 738, 64, palette::teal, left, 11 },
-    { "SPACE", 716, 826, 64, palette::purple, left, 11 },
+    { "OUT", 1182, 25, 32, palette::labelGrey, right, 9, false },
+    { "VOICING", 28, 266, 200, palette::labelGrey, left, 9, true },
+    { "LOW ROOT", 372, 266, 200, palette::labelGrey, left, 9, true },
+    { "PLAY", 350, 322, 200, palette::labelGrey, left, 9, true },
+    { "CHORUS", 1098, 232, 132, palette::labelGrey, centred, 9, false },
+    { "FILTER", 28, 703, 64, palette::labelGrey, centred, 9, false },
+    { "CHARACTER", 96, 703, 84, palette::labelGrey, centred, 9, false },
+    { "AMP", 494, 829, 160, palette::labelGrey, left, 9, false },
+    { "VINTAGE", 930, 798, 66, palette::labelGrey, centred, 9, false },
+    { "TAPE", 716, 722, 64, palette::teal, left, 11, false },
+    { "ECHO", 716, 738, 64, palette::teal, left, 11, false },
+    { "SPACE", 716, 826, 64, palette::purple, left, 11, false },
 };
 
 void drawHelpText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
@@ -76,20 +77,22 @@ void MainPanel::drawGroupLabel (juce::Graphics& g, const juce::String& text, flo
 
 void MainPanel::drawBackground (juce::Graphics& g) const
 {
+    drawFixedLayer (g);
+    drawChordAndSourceLayer (g);
+}
+
+void MainPanel::drawFixedLayer (juce::Graphics& g)
+{
     theme::drawBackground (g, { 0.0f, 0.0f, (float) canvasWidth, (float) canvasHeight });
     theme::drawHeader (g, { 20.0f, 9.0f, 420.0f, 44.0f });
-
-    const auto chord = juce::jlimit (0, chordTypeCount - 1, juce::roundToInt (processor.getParameterValue (ParameterIndex::chord)));
-    const auto chordColour = familyColour (chordTypes()[(size_t) chord].family);
-
-    theme::drawSection (g, { 14, 68, 570, 322 }, "CHORD", chordColour);
     theme::drawSection (g, { 594, 68, 406, 322 }, "PLAY", palette::gold);
     theme::drawSection (g, { 1010, 68, 376, 322 }, "SOUND", palette::blue);
     theme::drawSection (g, { 14, 672, 676, 218 }, "TONE", palette::orange);
     theme::drawSection (g, { 700, 672, 686, 218 }, "DUB STATION", palette::teal);
 
     for (const auto& label : groupLabels)
-        drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour, label.justification, label.fontHeight);
+        if (! label.onChordCard)
+            drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour, label.justification, label.fontHeight);
 
     // Etched dividers: a dark line with a faint light one a pixel below or to the right.
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
@@ -101,6 +104,21 @@ void MainPanel::drawBackground (juce::Graphics& g) const
 
     g.setColour (palette::labelGrey);
     g.setFont (theme::font (10.5f));
-    drawHelpText (g, engineHelpText (juce::roundToInt (processor.getParameterValue (ParameterIndex::source))), { 1024, 312, 270, 60 });
     drawHelpText (g, playHint, { 770, 316, 214, 58 });
+}
+
+// The CHORD card (shadow included) and the source's help text overlap nothing else of the
+// picture, so drawing them last gives the same pixels as drawing the cards in their order.
+void MainPanel::drawChordAndSourceLayer (juce::Graphics& g) const
+{
+    const auto chord = juce::jlimit (0, chordTypeCount - 1, juce::roundToInt (processor.getParameterValue (ParameterIndex::chord)));
+    theme::drawSection (g, { 14, 68, 570, 322 }, "CHORD", familyColour (chordTypes()[(size_t) chord].family));
+
+    for (const auto& label : groupLabels)
+        if (label.onChordCard)
+            drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour, label.justification, label.fontHeight);
+
+    g.setColour (palette::labelGrey);
+    g.setFont (theme::font (10.5f));
+    drawHelpText (g, engineHelpText (juce::roundToInt (processor.getParameterValue (ParameterIndex::source))), { 1024, 312, 270, 60 });
 }
