@@ -117,6 +117,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     : processor (p),
       chordGrid (p),
       chordDisplay (p),
+      sequencerView (p),
       meter (p)
 {
     // The first panel of the process takes the stored skin; later ones share the process's choice.
@@ -130,7 +131,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     lastSkinGeneration = theme::skinGeneration();
     setLookAndFeel (&look);
 
-    for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &meter,
+    for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView, &meter,
                                                                 &prevButton, &nextButton, &nameButton,
                                                                 &favouriteButton, &browseButton,
                                                                 &saveButton, &menuButton })
@@ -222,6 +223,7 @@ void MainPanel::resized()
     menuButton.setBounds (1340, 14, 36, 34);
     chordGrid.setBounds (28, 100, 542, 156);
     chordDisplay.setBounds (606, 96, 382, 206);
+    sequencerView.setBounds (14, 398, 1372, 266);
 
     for (const auto& row : controlRows())
         setControlBounds (row.index, row.x, row.y, row.w, row.h);

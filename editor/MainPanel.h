@@ -4,6 +4,7 @@
 #include "editor/ChordGrid.h"
 #include "editor/Look.h"
 #include "editor/Meter.h"
+#include "editor/SequencerView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,6 +68,7 @@ private:
     std::map<int, juce::Component*> controlByParam;
     ChordGrid chordGrid;
     ChordDisplay chordDisplay;
+    SequencerView sequencerView;
     Meter meter;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };
