@@ -353,13 +353,34 @@ void SequencerView::timerCallback()
     if (count == seenStepCount && running == seenRunning)
         return;
 
-    seenStepCount = count;
-    seenRunning = running;
+    // Only the cells a playhead leaves or enters are redrawn: a running sequencer then costs a
+    // few small patches per step rather than the whole view.
+    const auto visible = visibleSteps();
 
     for (int i = 0; i < laneCount; ++i)
-        playheadSteps[(size_t) i] = processor.laneSteps[(size_t) i].load();
+    {
+        const auto previous = playheadSteps[(size_t) i];
+        const auto next = processor.laneSteps[(size_t) i].load();
+        playheadSteps[(size_t) i] = next;
 
-    repaint();
+        if (previous == next && running == seenRunning)
+            continue;
+
+        if (seenRunning && previous >= 0 && previous < visible)
+            repaint (playheadArea (i, previous));
+
+        if (running && next >= 0 && next < visible)
+            repaint (playheadArea (i, next));
+    }
+
+    seenStepCount = count;
+    seenRunning = running;
+}
+
+juce::Rectangle<int> SequencerView::playheadArea (int lane, int step) const
+{
+    // The glow reaches a pixel beyond the column, the outline a little further.
+    return stepBounds (lane, step).expanded (2.0f).getSmallestIntegerContainer();
 }
 
 //==============================================================================
@@ -639,12 +660,18 @@ void SequencerView::paint (juce::Graphics& g)
     g.setOpacity (1.0f);
     g.drawImage (staticLayer, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
+    // A playhead's move repaints a few cells only: lanes and cells outside them are skipped.
+    const auto clip = g.getClipBounds().toFloat();
+
     for (int lane = 0; lane < laneCount; ++lane)
     {
-        drawLane (g, lane, visible);
+        if (! clip.intersects (laneBounds (lane).expanded (4.0f)))
+            continue;
+
+        drawLane (g, lane, visible, clip);
 
         if (lane == LaneIndex::steps)
-            drawGateLengths (g, visible);
+            drawGateLengths (g, visible, clip);
 
         const auto r = laneBounds (lane);
         const auto area = stepsArea (lane);
@@ -676,7 +703,7 @@ void SequencerView::paint (juce::Graphics& g)
     }
 }
 
-void SequencerView::drawLane (juce::Graphics& g, int lane, int visible) const
+void SequencerView::drawLane (juce::Graphics& g, int lane, int visible, juce::Rectangle<float> clip) const
 {
     const auto r = laneBounds (lane);
     const auto& info = laneInfo (lane);
@@ -701,11 +728,8 @@ void SequencerView::drawLane (juce::Graphics& g, int lane, int visible) const
         const auto left = area.getX() + (float) s * cw;
         const auto cell = box (left + 1.5f, r.getY() + 2.0f, juce::jmax (cw - 3.0f, 0.0f), juce::jmax (r.getHeight() - 4.0f, 0.0f));
 
-        if (s % 4 == 0)
-        {
-            g.setColour (white (8));
-            g.fillRect (box (left + 0.5f, r.getY() + 1.0f, juce::jmax (4.0f * cw - 1.0f, 0.0f), juce::jmax (r.getHeight() - 2.0f, 0.0f)));
-        }
+        if (! clip.intersects (box (left, r.getY(), cw, r.getHeight()).expanded (2.0f)))
+            continue;
 
         if (s >= laneData.len)
         {
@@ -810,7 +834,7 @@ void SequencerView::drawLane (juce::Graphics& g, int lane, int visible) const
     }
 }
 
-void SequencerView::drawGateLengths (juce::Graphics& g, int visible) const
+void SequencerView::drawGateLengths (juce::Graphics& g, int visible, juce::Rectangle<float> clip) const
 {
     const auto r = laneBounds (LaneIndex::steps);
     const auto area = stepsArea (LaneIndex::steps);
@@ -829,6 +853,9 @@ void SequencerView::drawGateLengths (juce::Graphics& g, int visible) const
         const auto x0 = area.getX() + (float) s * cw;
         const auto x1 = juce::jmin (x0 + gate * cw, area.getRight() - 2.0f);
         const auto w = x1 - x0;
+
+        if (! clip.intersects (box (x0, bottom - 8.0f, juce::jmax (w, 4.0f) + 2.0f, 7.0f)))
+            continue;
 
         g.setColour (gateBar.withAlpha ((juce::uint8) 64));
         g.fillRoundedRectangle (box (x0 + 1.0f, bottom - 7.0f, juce::jmax (w - 1.0f, 4.0f), 5.0f), 2.5f);
@@ -870,6 +897,7 @@ void SequencerView::drawStaticLayer (juce::Graphics& g) const
         float width;
     } captions[] { { "RATE", rateStepper, 40.0f }, { "SWING", swingStepper, 48.0f },
                    { "RUN", runSelector, 34.0f }, { "ROOT", rootStepper, 40.0f } };
+    const auto visible = visibleSteps();
 
     for (const auto& caption : captions)
     {
@@ -901,9 +929,17 @@ void SequencerView::drawStaticLayer (juce::Graphics& g) const
         }
 
         theme::drawInset (g, stepsArea (lane).expanded (1.0f), 4.0f);
+
+        // The beat bands lie under the cells and depend only on the columns: drawn once here.
+        const auto area = stepsArea (lane);
+        const auto cw = area.getWidth() / (float) visible;
+        g.setColour (white (8));
+
+        for (int column = 0; column < visible; column += 4)
+            g.fillRect (box (area.getX() + (float) column * cw + 0.5f, r.getY() + 1.0f, juce::jmax (4.0f * cw - 1.0f, 0.0f),
+                             juce::jmax (r.getHeight() - 2.0f, 0.0f)));
     }
 
-    const auto visible = visibleSteps();
     const auto area = stepsArea (laneCount - 1);
     const auto cw = area.getWidth() / (float) visible;
 

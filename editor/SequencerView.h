@@ -41,6 +41,9 @@ public:
     int stepAt (int lane, float x) const noexcept;
     /** The lane value that a point at height y in the lane's cells stands for, snapped and rounded. */
     float valueAtY (int lane, float y) const noexcept;
+    /** What a playhead at this step covers, glow and outline included: the area repainted when
+        it arrives or leaves. */
+    juce::Rectangle<int> playheadArea (int lane, int step) const;
 
     // Editing; each ends by handing the pattern to the processor.
     void commit();
@@ -71,7 +74,8 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
-    /** Polls the step counter and the running flag; repaints only when one of them moved. */
+    /** Polls the step counter and the running flag; when one of them moved, repaints the cells
+        that a playhead left or entered. */
     void timerCallback() override;
     /** A pattern set from anywhere (preset, state, an edit): show the processor's copy. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -89,8 +93,8 @@ private:
     bool onDiceButton (int lane, juce::Point<float> point) const noexcept;
     void takeProcessorPattern();
     void updateDoubleButton();
-    void drawLane (juce::Graphics& g, int lane, int visible) const;
-    void drawGateLengths (juce::Graphics& g, int visible) const;
+    void drawLane (juce::Graphics& g, int lane, int visible, juce::Rectangle<float> clip) const;
+    void drawGateLengths (juce::Graphics& g, int visible, juce::Rectangle<float> clip) const;
 
     PlinkwellProcessor& processor;
     Pattern workingPattern;

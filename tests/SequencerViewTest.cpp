@@ -714,6 +714,67 @@ TEST_F (SequencerViewTest, PlayheadsFollowTheLaneStepsAndVanishWhenTheSequencerS
     EXPECT_LT (brightness (outlineTop (note, 2)), 0.5f);
 }
 
+TEST_F (SequencerViewTest, RepaintingOnlyThePlayheadsOldAndNewCellsGivesTheFullPicture)
+{
+    auto pattern = makeDefaultPattern();
+    setLane (pattern, steps, 16, 1.0f);
+    pattern.lanes[note].len = 5;
+    pattern.lanes[delay].len = 20; // 32 columns
+    setLane (pattern, length, 12, 3.0f);
+    handIn (pattern);
+
+    const auto moveTo = [&] (bool running, std::array<int, laneCount> positions) {
+        for (int i = 0; i < laneCount; ++i)
+            processor.laneSteps[(size_t) i] = positions[(size_t) i];
+        processor.sequencerRunning = running;
+        ++processor.stepCount;
+        view->timerCallback();
+    };
+
+    const struct
+    {
+        bool running;
+        std::array<int, laneCount> from, to;
+    } moves[] { { true, { 3, 3, 3, 3, 3, 3, 3, 3 }, { 4, 4, 4, 4, 4, 4, 4, 4 } },
+                { true, { 15, 11, 4, 15, 15, 19, 15, 15 }, { 16, 0, 0, 16, 16, 0, 16, 16 } },
+                { false, { 7, 7, 2, 7, 7, 7, 7, 7 }, { 7, 7, 2, 7, 7, 7, 7, 7 } } };
+
+    for (const auto& move : moves)
+    {
+        moveTo (true, move.from);
+        auto partial = mousekit::paint (*view);
+        moveTo (move.running, move.to);
+        const auto full = mousekit::paint (*view);
+
+        juce::RectangleList<int> dirty;
+        for (int i = 0; i < laneCount; ++i)
+        {
+            dirty.add (view->playheadArea (i, move.from[(size_t) i]));
+            dirty.add (view->playheadArea (i, move.to[(size_t) i]));
+        }
+
+        {
+            juce::Graphics g (partial);
+            g.reduceClipRegion (dirty);
+            view->paintEntireComponent (g, false);
+        }
+
+        // A clip of many rectangles blends edge pixels a level or two differently; a missed
+        // glow or cell would differ by far more.
+        const auto apart = [] (juce::Colour a, juce::Colour b) {
+            return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                               std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+        };
+
+        int differing = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                differing += apart (full.getPixelAt (x, y), partial.getPixelAt (x, y)) > 3 ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "running " << move.running;
+    }
+}
+
 TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
 {
     mousekit::paint (*view);
