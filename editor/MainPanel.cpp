@@ -117,6 +117,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     : processor (p),
       chordGrid (p),
       chordDisplay (p),
+      sequencerView (p),
       meter (p),
       browser (p)
 {
@@ -131,7 +132,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     lastSkinGeneration = theme::skinGeneration();
     setLookAndFeel (&look);
 
-    for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &meter,
+    for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView, &meter,
                                                                 &prevButton, &nextButton, &nameButton,
                                                                 &favouriteButton, &browseButton,
                                                                 &saveButton, &menuButton })
@@ -247,6 +248,7 @@ void MainPanel::resized()
     menuButton.setBounds (1340, 14, 36, 34);
     chordGrid.setBounds (28, 100, 542, 156);
     chordDisplay.setBounds (606, 96, 382, 206);
+    sequencerView.setBounds (14, 398, 1372, 266);
     banner.setBounds (460, 6, 700, 50);
     browser.setBounds (60, 60, juce::jmax (0, getWidth() - 120), juce::jmax (0, getHeight() - 120));
 

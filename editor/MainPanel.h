@@ -5,6 +5,7 @@
 #include "editor/Look.h"
 #include "editor/Meter.h"
 #include "editor/PresetBrowser.h"
+#include "editor/SequencerView.h"
 #include "editor/UpdateBanner.h"
 #include "editor/updates/Checker.h"
 #include "editor/updates/Release.h"
@@ -122,6 +123,7 @@ private:
     std::map<int, juce::Component*> controlByParam;
     ChordGrid chordGrid;
     ChordDisplay chordDisplay;
+    SequencerView sequencerView;
     Meter meter;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };

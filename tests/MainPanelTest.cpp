@@ -221,9 +221,9 @@ TEST_F (MainPanelTest, ChordCardTakesTheFamilyColourOfTheChosenChord)
 
 TEST_F (MainPanelTest, SkinChosenElsewhereReachesThePanelOnItsNextTick)
 {
-    // A bare stretch of the background, well inside the panel.
+    // A bare stretch of the background between the cards and the sequencer.
     const auto skinHue = theme::skinAt (3).hue;
-    const auto before = paintPanel (*panel).getPixelAt (700, 500);
+    const auto before = paintPanel (*panel).getPixelAt (700, 394);
     EXPECT_GT (std::abs (before.getHue() - skinHue), 0.15f);
 
     theme::setSkin (theme::skinIndex ("DUB GREEN"));
@@ -231,7 +231,7 @@ TEST_F (MainPanelTest, SkinChosenElsewhereReachesThePanelOnItsNextTick)
     EXPECT_EQ (panel->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
                theme::tint (juce::Colour (0xff15171b)));
 
-    const auto after = paintPanel (*panel).getPixelAt (700, 500);
+    const auto after = paintPanel (*panel).getPixelAt (700, 394);
     EXPECT_GT (after.getSaturation(), before.getSaturation());
     EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
 }

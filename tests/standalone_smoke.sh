@@ -1,6 +1,9 @@
 #!/bin/bash
 # Starts the stand-alone program under Xvfb with no audio device, checks that it comes up with
 # its one window and keeps running, then asks it to quit and checks that it shut down cleanly.
+# Then it runs the program twice more, closing it by its window's close button, which saves the
+# processor's state: once untouched and once after a click on a gate step of the sequencer, and
+# checks that exactly that step changed in the saved state.
 #
 # Usage: standalone_smoke.sh <path to the stand-alone program>
 #
@@ -113,5 +116,73 @@ if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked o
     fail "the program reported a crash, an assertion or leaks"
 fi
 
-echo "PASS: started without an audio device, kept running and quit cleanly"
+# The steps lane of the state saved in the settings file. The shell stores the state as JUCE's own
+# base64 ("size.chars", six bits per character, least significant first) of the binary XML block,
+# in which the pattern is a one-line JSON property.
+savedGates() {
+    sed -n 's/.*name="filterState" val="\([^"]*\)".*/\1/p' "$settings" | LC_ALL=C awk '
+    BEGIN { table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+" }
+    {
+        s = substr($0, index($0, ".") + 1); acc = 0; bits = 0; scale = 1
+        for (i = 1; i <= length(s); i++) {
+            v = index(table, substr(s, i, 1)) - 1
+            if (v < 0) continue
+            acc += v * scale; scale *= 64; bits += 6
+            while (bits >= 8) {
+                b = acc % 256; acc = int(acc / 256); scale /= 256; bits -= 8
+                if (b >= 32 && b < 127) printf "%c", b
+            }
+        }
+    }' | sed -n 's/.*&quot;steps&quot;: {&quot;len&quot;: [0-9]*, &quot;v&quot;: \[\([^]]*\)\].*/\1/p'
+}
+
+startProgram() {
+    "$app" >"$log" 2>&1 &
+    pid=$!
+    window_id=""
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || fail "the program exited during start-up"
+        window_id="$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Plinkwell": .*/\1/p' | head -n 1)"
+        [ -n "$window_id" ] && break
+        sleep 0.1
+    done
+    [ -n "$window_id" ] || fail "no Plinkwell window"
+    sleep 1
+}
+
+# The close button sits at the right end of JUCE's 26-pixel title bar.
+closeByButton() {
+    xdotool mousemove --window "$window_id" $((width - 20)) 14 click 1
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 20 s of its close button"
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status after the close button"
+    if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked objects' "$log"; then
+        fail "the program reported a crash, an assertion or leaks"
+    fi
+}
+
+startProgram
+closeByButton
+before="$(savedGates)"
+[ -n "$before" ] || fail "no pattern in the state saved at the close button"
+
+# Gate step 2 of the sequencer: canvas (272, 456), the panel at 0.8 inside the 4-pixel border and
+# under the 26-pixel title bar.
+startProgram
+xdotool mousemove --window "$window_id" $((4 + 272 * 8 / 10)) $((26 + 456 * 8 / 10)) click 1
+sleep 0.5
+closeByButton
+after="$(savedGates)"
+
+expected="$(awk -F', ' '{ $2 = ($2 == "1.0") ? "0.0" : "1.0"; print }' OFS=', ' <<<"$before")"
+[ "$after" = "$expected" ] ||
+    fail "the click on gate step 2 did not reach the saved state: before [$before], after [$after]"
+
+echo "PASS: started without an audio device, kept running and quit cleanly; a gate clicked on the sequencer reached the saved state"
 exit 0

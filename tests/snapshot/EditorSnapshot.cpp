@@ -1,9 +1,11 @@
 // Renders the editor of a fresh instrument into a PNG, for looking at the panel without a host:
 //
-//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION] [--browser]
-//                      [--search TEXT] [--own N] [--out FILE]
+//   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--pattern generate|long] [--playhead]
+//                      [--banner VERSION] [--browser] [--search TEXT] [--own N] [--out FILE]
 //
 // --play holds a MIDI note for a moment first, so the chord display shows a sounding chord.
+// --pattern shows a generated pattern (fixed seed), or a 32-step one whose lanes end at different
+// lengths; --playhead runs the sequencer with a held key, so the playheads show.
 // --banner shows the update banner as a check that found release VERSION would.
 // --browser shows the preset browser, --search types a search into it (and shows it), and
 // --own N first saves N presets of the user's own, spread over the categories.
@@ -15,6 +17,7 @@
 #include "editor/PresetBrowser.h"
 #include "editor/Skins.h"
 #include "engine/PlinkwellProcessor.h"
+#include "model/PatternGenerator.h"
 #include "model/SettingsStore.h"
 #include "model/UserPresetFile.h"
 
@@ -34,6 +37,8 @@ struct Options
     bool browser = false;
     juce::String search;
     int ownPresets = 0;
+    juce::String pattern;
+    bool playhead = false;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("plinkwell-editor.png");
 };
 
@@ -44,6 +49,12 @@ bool parse (const juce::StringArray& args, Options& options)
         const auto& flag = args[i];
         const auto value = i + 1 < args.size() ? args[i + 1] : juce::String();
 
+        if (flag == "--playhead")
+        {
+            options.playhead = true;
+            continue;
+        }
+
         if (flag == "--scale") options.scale = value.getFloatValue();
         else if (flag == "--skin") options.skin = value;
         else if (flag == "--play") options.playNote = value.getIntValue();
@@ -51,23 +62,43 @@ bool parse (const juce::StringArray& args, Options& options)
         else if (flag == "--browser") { options.browser = true; continue; }
         else if (flag == "--search") { options.browser = true; options.search = value; }
         else if (flag == "--own") options.ownPresets = value.getIntValue();
+        else if (flag == "--pattern") options.pattern = value;
         else if (flag == "--out") options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else return false;
 
         ++i;
     }
 
-    return theme::skinIndex (options.skin) >= 0;
+    return theme::skinIndex (options.skin) >= 0
+           && (options.pattern.isEmpty() || options.pattern == "generate" || options.pattern == "long");
 }
 
-void holdNote (PlinkwellProcessor& processor, int note)
+/** A Deep House pattern from a fixed seed; the long one doubled to 32 steps, with three lanes
+    cut shorter so that shaded steps and loop ends show. */
+Pattern snapshotPattern (const juce::String& kind)
+{
+    juce::Random random (20240611);
+    auto pattern = generatePattern (1, random, true, nullptr);
+
+    if (kind == "long")
+    {
+        doublePattern (pattern);
+        pattern.lanes[LaneIndex::note].len = 24;
+        pattern.lanes[LaneIndex::cutoff].len = 20;
+        pattern.lanes[LaneIndex::chance].len = 27;
+    }
+
+    return pattern;
+}
+
+void holdNote (PlinkwellProcessor& processor, int note, int blocks)
 {
     constexpr int block = 512;
     processor.setRateAndBufferSizeDetails (48000.0, block);
     processor.prepareToPlay (48000.0, block);
     juce::AudioBuffer<float> buffer (2, block);
 
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < blocks; ++i)
     {
         juce::MidiBuffer midi;
         if (i == 0)
@@ -113,8 +144,9 @@ int main (int argc, char** argv)
 
         if (! parse (juce::StringArray (argv, argc), options))
         {
-            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--banner VERSION]\n"
-                         "                          [--browser] [--search TEXT] [--own N] [--out FILE]\n"
+            std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--pattern generate|long]\n"
+                         "                          [--playhead] [--banner VERSION] [--browser] [--search TEXT]\n"
+                         "                          [--own N] [--out FILE]\n"
                          "skins: " << theme::skinNames().joinIntoString (", ") << "\n";
             status = 2;
         }
@@ -124,8 +156,18 @@ int main (int argc, char** argv)
             theme::setSkin (theme::skinIndex (options.skin));
             PlinkwellProcessor processor;
 
-            if (options.playNote >= 0)
-                holdNote (processor, options.playNote);
+            if (options.pattern.isNotEmpty())
+                processor.setPattern (snapshotPattern (options.pattern));
+
+            if (options.playhead)
+            {
+                processor.setParameterValue (ParameterIndex::seqOn, 1.0f);
+                holdNote (processor, options.playNote >= 0 ? options.playNote : 57, 70);
+            }
+            else if (options.playNote >= 0)
+            {
+                holdNote (processor, options.playNote, 20);
+            }
 
             saveOwnPresets (processor, options.ownPresets);
 
