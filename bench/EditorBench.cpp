@@ -36,33 +36,42 @@ void soundAChord (PlinkwellProcessor& processor)
     }
 }
 
+/** An editor of a fresh instrument at the benchmark's scale (its argument in percent), painted
+    once so that its cached pictures exist. */
+struct OpenEditor
+{
+    explicit OpenEditor (const benchmark::State& state)
+    {
+        editor.setScale ((float) state.range (0) / 100.0f);
+        paint();
+    }
+
+    void paint() { paintInto (editor, image); }
+
+    PlinkwellProcessor processor;
+    PlinkwellEditor editor { processor };
+    juce::Image image { juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true };
+};
+
 void BM_MainPanelPaintCached (benchmark::State& state)
 {
-    PlinkwellProcessor processor;
-    PlinkwellEditor editor (processor);
-    editor.setScale ((float) state.range (0) / 100.0f);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    paintInto (editor, image); // draws the cached background once
+    OpenEditor open (state);
 
     for (auto _ : state)
-        paintInto (editor, image);
+        open.paint();
 }
 
 /** A skin change: the whole background and every control are drawn again. */
 void BM_MainPanelPaintAfterSkinChange (benchmark::State& state)
 {
-    PlinkwellProcessor processor;
-    PlinkwellEditor editor (processor);
-    editor.setScale ((float) state.range (0) / 100.0f);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    paintInto (editor, image);
+    OpenEditor open (state);
     int turn = 0;
 
     for (auto _ : state)
     {
         theme::setSkin (++turn % 2);
-        editor.getPanel().timerCallback();
-        paintInto (editor, image);
+        open.editor.getPanel().timerCallback();
+        open.paint();
     }
 
     theme::setSkin (0);
@@ -70,33 +79,26 @@ void BM_MainPanelPaintAfterSkinChange (benchmark::State& state)
 
 void BM_MainPanelPaintAfterCacheDrop (benchmark::State& state)
 {
-    PlinkwellProcessor processor;
-    PlinkwellEditor editor (processor);
-    editor.setScale ((float) state.range (0) / 100.0f);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    OpenEditor open (state);
 
     for (auto _ : state)
     {
-        editor.getPanel().resized(); // drops the cached background, as a resize does
-        paintInto (editor, image);
+        open.editor.getPanel().resized(); // drops the cached background, as a resize does
+        open.paint();
     }
 }
 
 void BM_MainPanelPaintAfterChordFamilyChange (benchmark::State& state)
 {
-    PlinkwellProcessor processor;
-    PlinkwellEditor editor (processor);
-    editor.setScale ((float) state.range (0) / 100.0f);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    paintInto (editor, image);
+    OpenEditor open (state);
     int turn = 0;
 
     // A click on the grid alternates between a MINOR and a MAJOR chord: the CHORD card changes
     // colour, so the cached background is drawn again for each paint.
     for (auto _ : state)
     {
-        processor.setParameterValue (ParameterIndex::chord, (++turn % 2) == 0 ? 0.0f : 11.0f);
-        paintInto (editor, image);
+        open.processor.setParameterValue (ParameterIndex::chord, (++turn % 2) == 0 ? 0.0f : 11.0f);
+        open.paint();
     }
 }
 

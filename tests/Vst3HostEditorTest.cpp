@@ -6,8 +6,6 @@
 
 #include "MessagePump.h"
 
-#include "TemporaryHome.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -178,43 +176,3 @@ TEST (Vst3HostEditor, ClosesAndOpensTwentyTimesWhileAudioRuns)
     EXPECT_GT (peak, 0.01f);
 }
 } // namespace
-
-// Last, since Xlib's macros would clash with JUCE's names.
-#include <X11/Xlib.h>
-
-// JUCE installs its quiet X error handler only in stand-alone applications; a host must do
-// it itself, or Xlib's default handler ends the process on the first harmless error (such as
-// asking for a window-manager property on a bare Xvfb).
-static int ignoreXError (Display*, XErrorEvent*) { return 0; }
-
-// A fresh HOME per run, holding only settings that keep the update check off: the editor's
-// stored scale never leaks between runs.
-int main (int argc, char** argv)
-{
-    XInitThreads();
-    XSetErrorHandler (ignoreXError);
-
-    const TemporaryHome home ("plinkwell-vst3-editor");
-
-    if (! home.isReady())
-        return 1;
-
-    // The instrument's settings there switch its automatic update check off, so opening the
-    // editor never sends a request.
-    const auto settings = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                              .getChildFile ("Corvessa").getChildFile ("Plinkwell").getChildFile ("Settings.xml");
-
-    if (! settings.getParentDirectory().createDirectory().wasOk()
-        || ! settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                                       "<PKW_SETTINGS autoUpdateCheck=\"0\"/>\r\n"))
-        return 1;
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-
-    return result;
-}

@@ -13,8 +13,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-#include "TemporaryHome.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -959,23 +957,3 @@ TEST_F (Vst3HostPlaying, SavedStateRestoresInANewInstance)
     EXPECT_EQ (again, saved);
 }
 } // namespace
-
-//==============================================================================
-// Every run works in a fresh, empty HOME, so the instrument never sees the user's data,
-// and keeps JUCE's message manager alive while the plug-in is loaded.
-int main (int argc, char** argv)
-{
-    const TemporaryHome home ("plinkwell-vst3-host");
-
-    if (! home.isReady())
-        return 1;
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-
-    return result;
-}
