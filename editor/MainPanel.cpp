@@ -139,7 +139,13 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
         addAndMakeVisible (child);
 
     createControls();
-    chordGrid.setBufferedToImage (true); // 42 keycaps that change only on a click or a hover
+
+    // The views keep their pictures too: a playhead step or a new chord redraws only what it
+    // touched, and a repaint of the whole panel copies them.
+    for (auto* view : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView,
+                                                               &prevButton, &nextButton, &nameButton,
+                                                               &favouriteButton, &browseButton, &saveButton, &menuButton })
+        view->setBufferedToImage (true);
 
     // Over every control, hidden until the name button or BROWSE shows it.
     addChildComponent (browser);
