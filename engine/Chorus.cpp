@@ -42,6 +42,37 @@ void Chorus::reset() noexcept
     lfoPhase = 0.0f;
     dampLeft1 = dampLeft2 = dampRight1 = dampRight2 = 0.0f;
     baseMs = -1.0f;
+    zeroInputRun = lineLeft.size();
+    asleep = false;
+}
+
+void Chorus::setSilenceSkipping (bool on) noexcept
+{
+    skipSilence = on;
+    asleep = asleep && on;
+}
+
+bool Chorus::sleepsThrough (int mode) const noexcept
+{
+    return skipSilence && asleep && mode == sleepMode;
+}
+
+void Chorus::sleep (int n) noexcept
+{
+    // Running, the LFO moves on through silence: it meets the next sound where it would have.
+    if (mix > 0.0f)
+        lfoPhase = dsp::advancePhase (lfoPhase, rateHz / (float) sampleRate, n);
+}
+
+void Chorus::noteBlock (int n, bool silentInput, int mode, bool restsInSilence) noexcept
+{
+    // Lines full of zeros read the same wherever their write position stands, so a sleeping chorus
+    // need not feed them.
+    processedSampleCount += n;
+    zeroInputRun = silentInput ? zeroInputRun + n : 0;
+    asleep = skipSilence && silentInput && zeroInputRun >= lineLeft.size() && restsInSilence;
+    if (asleep)
+        sleepMode = mode;
 }
 
 void Chorus::process (float* left, float* right, int n, int mode) noexcept
@@ -49,6 +80,15 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
     if (! lineLeft.isPrepared())
         return;
 
+    const bool silentInput = dsp::isSilent (left, n) && dsp::isSilent (right, n);
+
+    if (silentInput && sleepsThrough (mode))
+    {
+        sleep (n); // in place: the silent block stays as it is
+        return;
+    }
+
+    asleep = false;
     const ChorusTargets& target = chorusModes[(mode >= 1 && mode <= 3) ? mode : 0];
 
     if (baseMs < 0.0f)
@@ -68,6 +108,7 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
             lineLeft.write (sanitise (left[i]));
             lineRight.write (sanitise (right[i]));
         }
+        noteBlock (n, silentInput, mode, true);
         return;
     }
 
@@ -86,9 +127,7 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
         base += (target.baseMs - base) * smoothing;
         depth += (target.depthMs - depth) * smoothing;
         wetMix += (target.mix - wetMix) * smoothing;
-        phase += rate / fs;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        phase = dsp::stepPhase (phase, rate / fs);
 
         const float inL = sanitise (left[i]);
         const float inR = sanitise (right[i]);
@@ -123,4 +162,11 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
     dampLeft2 = l2;
     dampRight1 = r1;
     dampRight2 = r2;
+
+    const auto quiet = [] (float x) { return std::abs (x) <= dsp::silenceLevel; };
+    const bool settled = dsp::glideSettled (rateHz, target.rateHz, smoothing)
+                         && dsp::glideSettled (baseMs, target.baseMs, smoothing)
+                         && dsp::glideSettled (depthMs, target.depthMs, smoothing)
+                         && dsp::glideSettled (mix, target.mix, smoothing);
+    noteBlock (n, silentInput, mode, settled && quiet (l1) && quiet (l2) && quiet (r1) && quiet (r2));
 }

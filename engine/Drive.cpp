@@ -3,6 +3,7 @@
 #include "engine/DspMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -25,19 +26,45 @@ void Drive::reset() noexcept
     amount = 0.0f;
     dcLeft = 0.0f;
     dcRight = 0.0f;
+    asleep = false;
+}
+
+void Drive::setSilenceSkipping (bool on) noexcept
+{
+    skipSilence = on;
+    asleep = asleep && on;
+}
+
+bool Drive::sleepsThrough (float amountTarget) const noexcept
+{
+    return skipSilence && asleep && std::bit_cast<uint32_t> (amountTarget) == std::bit_cast<uint32_t> (sleepTarget);
 }
 
 void Drive::process (float* left, float* right, int n, float amountTarget) noexcept
 {
+    const bool silentInput = dsp::isSilent (left, n) && dsp::isSilent (right, n);
+
+    if (silentInput && sleepsThrough (amountTarget))
+        return; // in place: the silent block stays as it is
+
     const float target = clampToRange (amountTarget, 0.0f, 1.0f);
     const float fs = (float) sampleRate;
     const float smoothing = 1.0f - std::exp (-1.0f / (0.02f * fs));
     const float pole = std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 8.0f) / fs);
     const float dcCoefficient = 1.0f - pole;
 
+    // Silent input through a settled amount only lets the DC blocker die away: once it has, the
+    // block can be skipped.
+    const auto fallAsleepIf = [&] (bool restsInSilence)
+    {
+        asleep = skipSilence && silentInput && restsInSilence;
+        sleepTarget = amountTarget;
+    };
+
     if (target < 0.0001f && amount < 0.0001f)
     {
         amount = 0.0f;
+        fallAsleepIf (true);
         return;
     }
 
@@ -70,4 +97,8 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
     amount = a;
     dcLeft = stateL;
     dcRight = stateR;
+
+    processedSampleCount += n;
+    fallAsleepIf (dsp::glideSettled (amount, target, smoothing) && std::abs (dcLeft) <= dsp::silenceLevel
+                  && std::abs (dcRight) <= dsp::silenceLevel);
 }
