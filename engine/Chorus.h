@@ -31,6 +31,7 @@ public:
 
 private:
     void noteBlock (int n, bool silentInput, int mode, bool restsInSilence) noexcept;
+    void processSettled (float* left, float* right, int n, float damping) noexcept;
 
     double sampleRate = 44100.0;
     RingBuffer lineLeft, lineRight;

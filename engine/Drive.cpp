@@ -72,26 +72,66 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
     float stateL = dcLeft;
     float stateR = dcRight;
 
-    for (int i = 0; i < n; ++i)
+    if (dsp::glideSettled (a, target, smoothing))
     {
-        a += (target - a) * smoothing;
+        // A settled amount shapes every sample with the same curve: work the curve out once, run it
+        // over a stretch (which vectorises), then the DC blockers, which carry from sample to sample.
         const float gain = 1.0f + 5.0f * a * a;
         const float bias = 0.12f * a;
         const float compensation = 1.0f / (1.0f + 0.55f * a);
         const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
         const float wetDivisor = std::min (gain, 2.2f);
+        const auto shape = [=] (float input)
+        {
+            const float x = sanitise (input);
+            const float wet = (saturate (clampToRange (x * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+            return x + (wet - x) * a;
+        };
 
-        const float xL = sanitise (left[i]);
-        const float wetL = (saturate (clampToRange (xL * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-        const float mL = xL + (wetL - xL) * a;
-        stateL += (mL - stateL) * dcCoefficient;
-        left[i] = (mL - stateL) * compensation;
+        constexpr int stretch = 64;
+        float shapedL[stretch], shapedR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int length = std::min (stretch, n - start);
+            float* const l = left + start;
+            float* const r = right + start;
+            for (int i = 0; i < length; ++i)
+            {
+                shapedL[i] = shape (l[i]);
+                shapedR[i] = shape (r[i]);
+            }
+            for (int i = 0; i < length; ++i)
+            {
+                stateL += (shapedL[i] - stateL) * dcCoefficient;
+                l[i] = (shapedL[i] - stateL) * compensation;
+                stateR += (shapedR[i] - stateR) * dcCoefficient;
+                r[i] = (shapedR[i] - stateR) * compensation;
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            a += (target - a) * smoothing;
+            const float gain = 1.0f + 5.0f * a * a;
+            const float bias = 0.12f * a;
+            const float compensation = 1.0f / (1.0f + 0.55f * a);
+            const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
+            const float wetDivisor = std::min (gain, 2.2f);
 
-        const float xR = sanitise (right[i]);
-        const float wetR = (saturate (clampToRange (xR * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-        const float mR = xR + (wetR - xR) * a;
-        stateR += (mR - stateR) * dcCoefficient;
-        right[i] = (mR - stateR) * compensation;
+            const float xL = sanitise (left[i]);
+            const float wetL = (saturate (clampToRange (xL * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+            const float mL = xL + (wetL - xL) * a;
+            stateL += (mL - stateL) * dcCoefficient;
+            left[i] = (mL - stateL) * compensation;
+
+            const float xR = sanitise (right[i]);
+            const float wetR = (saturate (clampToRange (xR * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+            const float mR = xR + (wetR - xR) * a;
+            stateR += (mR - stateR) * dcCoefficient;
+            right[i] = (mR - stateR) * compensation;
+        }
     }
 
     amount = a;
