@@ -13,7 +13,8 @@
 /* The effects as the processor runs them: 48 kHz, blocks of 512 samples, in place, each alone
    and as the whole chain (drive and chorus on the dry bus, the echo on the echo bus, the reverb
    on the space bus fed by the echo). The input is fixed noise. The counter "realtime" is audio
-   seconds processed per CPU second (1 = just real time on one core). */
+   seconds processed per CPU second (1 = just real time on one core). The "Asleep" cases time an
+   effect on silence after its tail has died away. */
 
 namespace
 {
@@ -128,6 +129,65 @@ void BM_SpaceReverb (benchmark::State& state)
     run (state, [&] (Block& b) { reverb.process (b.left.data(), b.right.data(), b.left.data(), b.right.data(), blockSize, params); });
 }
 
+/** An effect asleep: it has played a second of the input, then silence until its tail died away;
+    the blocks it is timed on are silence. */
+template <typename Process>
+void runAsleep (benchmark::State& state, Process&& process)
+{
+    juce::ScopedNoDenormals noDenormals;
+    Block block = noiseBlock (12345u);
+    for (int i = 0; i < (int) (sampleRate / blockSize); ++i)
+    {
+        Block work = block;
+        process (work);
+    }
+    const Block silence;
+    for (int i = 0; i < (int) (120.0 * sampleRate / blockSize); ++i)
+    {
+        Block work = silence;
+        process (work);
+    }
+
+    for (auto _ : state)
+    {
+        Block work = silence;
+        process (work);
+        benchmark::DoNotOptimize (work.left[blockSize - 1]);
+    }
+    setRealtime (state);
+}
+
+void BM_TapeEchoAsleep (benchmark::State& state)
+{
+    TapeEcho echo;
+    echo.prepare (sampleRate, 2.5f);
+    auto params = busyEcho();
+    params.headMask = 1;
+    runAsleep (state, [&] (Block& b) { echo.process (b.left.data(), b.right.data(), b.left.data(), b.right.data(), blockSize, params); });
+    if (echo.sleepsThrough (params) == false)
+        state.SkipWithError ("the echo did not fall asleep");
+}
+
+void BM_SpaceReverbAsleep (benchmark::State& state)
+{
+    SpaceReverb reverb;
+    reverb.prepare (sampleRate);
+    auto params = space ((int) state.range (0));
+    state.SetLabel (reverbModeNames[state.range (0)]);
+    runAsleep (state, [&] (Block& b) { reverb.process (b.left.data(), b.right.data(), b.left.data(), b.right.data(), blockSize, params); });
+    if (reverb.sleepsThrough (params) == false)
+        state.SkipWithError ("the reverb did not fall asleep");
+}
+
+void BM_ChorusAsleep (benchmark::State& state)
+{
+    Chorus chorus;
+    chorus.prepare (sampleRate);
+    runAsleep (state, [&] (Block& b) { chorus.process (b.left.data(), b.right.data(), blockSize, 1); });
+    if (chorus.sleepsThrough (1) == false)
+        state.SkipWithError ("the chorus did not fall asleep");
+}
+
 void BM_EffectChain (benchmark::State& state)
 {
     Drive drive;
@@ -170,3 +230,6 @@ BENCHMARK (BM_Chorus)->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_TapeEcho)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SpaceReverb)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 0, 3 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EffectChain)->DenseRange (0, 5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TapeEchoAsleep)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SpaceReverbAsleep)->Arg (2)->Arg (4)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ChorusAsleep)->Unit (benchmark::kMicrosecond);

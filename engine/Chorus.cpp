@@ -42,6 +42,37 @@ void Chorus::reset() noexcept
     lfoPhase = 0.0f;
     dampLeft1 = dampLeft2 = dampRight1 = dampRight2 = 0.0f;
     baseMs = -1.0f;
+    zeroInputRun = lineLeft.size();
+    asleep = false;
+}
+
+void Chorus::setSilenceSkipping (bool on) noexcept
+{
+    skipSilence = on;
+    asleep = asleep && on;
+}
+
+bool Chorus::sleepsThrough (int mode) const noexcept
+{
+    return skipSilence && asleep && mode == sleepMode;
+}
+
+void Chorus::sleep (int n) noexcept
+{
+    // Running, the LFO moves on through silence: it meets the next sound where it would have.
+    if (mix > 0.0f)
+        lfoPhase = dsp::advancePhase (lfoPhase, rateHz / (float) sampleRate, n);
+}
+
+void Chorus::noteBlock (int n, bool silentInput, int mode, bool restsInSilence) noexcept
+{
+    // Lines full of zeros read the same wherever their write position stands, so a sleeping chorus
+    // need not feed them.
+    processedSampleCount += n;
+    zeroInputRun = silentInput ? zeroInputRun + n : 0;
+    asleep = skipSilence && silentInput && zeroInputRun >= lineLeft.size() && restsInSilence;
+    if (asleep)
+        sleepMode = mode;
 }
 
 void Chorus::process (float* left, float* right, int n, int mode) noexcept
@@ -49,6 +80,15 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
     if (! lineLeft.isPrepared())
         return;
 
+    const bool silentInput = dsp::isSilent (left, n) && dsp::isSilent (right, n);
+
+    if (silentInput && sleepsThrough (mode))
+    {
+        sleep (n); // in place: the silent block stays as it is
+        return;
+    }
+
+    asleep = false;
     const ChorusTargets& target = chorusModes[(mode >= 1 && mode <= 3) ? mode : 0];
 
     if (baseMs < 0.0f)
@@ -68,6 +108,7 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
             lineLeft.write (sanitise (left[i]));
             lineRight.write (sanitise (right[i]));
         }
+        noteBlock (n, silentInput, mode, true);
         return;
     }
 
@@ -76,6 +117,20 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
     const float smoothing = 1.0f - std::exp (-1.0f / (0.03f * fs));
     const float damping = 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 7500.0f) / fs);
     const float maxDelay = lineLeft.maxDelay();
+
+    const auto quiet = [] (float x) { return std::abs (x) <= dsp::silenceLevel; };
+    const auto settled = [&]
+    {
+        return dsp::glideSettled (rateHz, target.rateHz, smoothing) && dsp::glideSettled (baseMs, target.baseMs, smoothing)
+               && dsp::glideSettled (depthMs, target.depthMs, smoothing) && dsp::glideSettled (mix, target.mix, smoothing);
+    };
+
+    if (settled())
+    {
+        processSettled (left, right, n, damping);
+        noteBlock (n, silentInput, mode, quiet (dampLeft1) && quiet (dampLeft2) && quiet (dampRight1) && quiet (dampRight2));
+        return;
+    }
 
     float rate = rateHz, base = baseMs, depth = depthMs, wetMix = mix, phase = lfoPhase;
     float l1 = dampLeft1, l2 = dampLeft2, r1 = dampRight1, r2 = dampRight2;
@@ -86,9 +141,7 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
         base += (target.baseMs - base) * smoothing;
         depth += (target.depthMs - depth) * smoothing;
         wetMix += (target.mix - wetMix) * smoothing;
-        phase += rate / fs;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        phase = dsp::stepPhase (phase, rate / fs);
 
         const float inL = sanitise (left[i]);
         const float inR = sanitise (right[i]);
@@ -118,6 +171,99 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
     baseMs = base;
     depthMs = depth;
     mix = wetMix;
+    lfoPhase = phase;
+    dampLeft1 = l1;
+    dampLeft2 = l2;
+    dampRight1 = r1;
+    dampRight2 = r2;
+
+    noteBlock (n, silentInput, mode, settled() && quiet (l1) && quiet (l2) && quiet (r1) && quiet (r2));
+}
+
+void Chorus::processSettled (float* left, float* right, int n, float damping) noexcept
+{
+    // Settled glides make the LFO's step, the delays' base and depth and the level constants. Then a
+    // stretch at a time: the phases and delays, the lines fed and their taps gathered, the cubic
+    // reads (which vectorise), the damping (which carries from sample to sample) and the output
+    // (which vectorises again). Each sample gets exactly the operations of the running loop.
+    const float fs = (float) sampleRate;
+    const float samplesPerMs = fs / 1000.0f;
+    const float increment = rateHz / fs;
+    const float base = baseMs, depth = depthMs, wetMix = mix;
+    const float norm = 1.0f + 0.45f * wetMix;
+    const float maxDelay = lineLeft.maxDelay();
+    const int mask = lineLeft.mask;
+    const float* const dataL = lineLeft.samples.data();
+    const float* const dataR = lineRight.samples.data();
+
+    float phase = lfoPhase;
+    float l1 = dampLeft1, l2 = dampLeft2, r1 = dampRight1, r2 = dampRight2;
+
+    constexpr int stretch = 64;
+    float inL[stretch], inR[stretch], fractionL[stretch], fractionR[stretch];
+    float tapsL[4][stretch], tapsR[4][stretch], readL[stretch], readR[stretch];
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int length = std::min (stretch, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        for (int q = 0; q < length; ++q)
+        {
+            phase = dsp::stepPhase (phase, increment);
+            const float tri = (1.0f - 4.0f * std::abs (phase - 0.5f)) * depth;
+            const float delayL = clampToRange ((base + tri) * samplesPerMs, 1.0f, maxDelay);
+            const float delayR = clampToRange ((base - tri) * samplesPerMs, 1.0f, maxDelay);
+
+            inL[q] = sanitise (l[q]);
+            inR[q] = sanitise (r[q]);
+            lineLeft.write (inL[q]);
+            lineRight.write (inR[q]);
+
+            // The four samples a cubic read takes, counted from the sample just written.
+            const int wholeL = (int) delayL, wholeR = (int) delayR;
+            fractionL[q] = delayL - (float) wholeL;
+            fractionR[q] = delayR - (float) wholeR;
+            const int iL = lineLeft.writeIndex - wholeL, iR = lineRight.writeIndex - wholeR;
+            for (int t = 0; t < 4; ++t)
+            {
+                tapsL[t][q] = dataL[(iL - t) & mask];
+                tapsR[t][q] = dataR[(iR - t) & mask];
+            }
+        }
+
+        const auto cubic = [] (float p0, float p1, float p2, float p3, float f)
+        {
+            return p1 + f * (0.5f * (p2 - p0) + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+        };
+        for (int q = 0; q < length; ++q)
+        {
+            readL[q] = cubic (tapsL[0][q], tapsL[1][q], tapsL[2][q], tapsL[3][q], fractionL[q]);
+            readR[q] = cubic (tapsR[0][q], tapsR[1][q], tapsR[2][q], tapsR[3][q], fractionR[q]);
+        }
+
+        for (int q = 0; q < length; ++q)
+        {
+            l1 += (readL[q] - l1) * damping;
+            l2 += (l1 - l2) * damping;
+            r1 += (readR[q] - r1) * damping;
+            r2 += (r1 - r2) * damping;
+            readL[q] = l2;
+            readR[q] = r2;
+        }
+
+        const auto output = [wetMix, norm] (float in, float damped)
+        {
+            const float wet = saturate (clampToRange (1.3f * damped, -3.0f, 3.0f)) / 1.3f;
+            return (in + wetMix * wet) / norm;
+        };
+        for (int q = 0; q < length; ++q)
+            l[q] = output (inL[q], readL[q]);
+        for (int q = 0; q < length; ++q)
+            r[q] = output (inR[q], readR[q]);
+    }
+
     lfoPhase = phase;
     dampLeft1 = l1;
     dampLeft2 = l2;

@@ -3,6 +3,7 @@
 #include "engine/DspMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -25,19 +26,45 @@ void Drive::reset() noexcept
     amount = 0.0f;
     dcLeft = 0.0f;
     dcRight = 0.0f;
+    asleep = false;
+}
+
+void Drive::setSilenceSkipping (bool on) noexcept
+{
+    skipSilence = on;
+    asleep = asleep && on;
+}
+
+bool Drive::sleepsThrough (float amountTarget) const noexcept
+{
+    return skipSilence && asleep && std::bit_cast<uint32_t> (amountTarget) == std::bit_cast<uint32_t> (sleepTarget);
 }
 
 void Drive::process (float* left, float* right, int n, float amountTarget) noexcept
 {
+    const bool silentInput = dsp::isSilent (left, n) && dsp::isSilent (right, n);
+
+    if (silentInput && sleepsThrough (amountTarget))
+        return; // in place: the silent block stays as it is
+
     const float target = clampToRange (amountTarget, 0.0f, 1.0f);
     const float fs = (float) sampleRate;
     const float smoothing = 1.0f - std::exp (-1.0f / (0.02f * fs));
     const float pole = std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 8.0f) / fs);
     const float dcCoefficient = 1.0f - pole;
 
+    // Silent input through a settled amount only lets the DC blocker die away: once it has, the
+    // block can be skipped.
+    const auto fallAsleepIf = [&] (bool restsInSilence)
+    {
+        asleep = skipSilence && silentInput && restsInSilence;
+        sleepTarget = amountTarget;
+    };
+
     if (target < 0.0001f && amount < 0.0001f)
     {
         amount = 0.0f;
+        fallAsleepIf (true);
         return;
     }
 
@@ -45,29 +72,73 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
     float stateL = dcLeft;
     float stateR = dcRight;
 
-    for (int i = 0; i < n; ++i)
+    if (dsp::glideSettled (a, target, smoothing))
     {
-        a += (target - a) * smoothing;
+        // A settled amount shapes every sample with the same curve: work the curve out once, run it
+        // over a stretch (which vectorises), then the DC blockers, which carry from sample to sample.
         const float gain = 1.0f + 5.0f * a * a;
         const float bias = 0.12f * a;
         const float compensation = 1.0f / (1.0f + 0.55f * a);
         const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
         const float wetDivisor = std::min (gain, 2.2f);
+        const auto shape = [=] (float input)
+        {
+            const float x = sanitise (input);
+            const float wet = (saturate (clampToRange (x * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+            return x + (wet - x) * a;
+        };
 
-        const float xL = sanitise (left[i]);
-        const float wetL = (saturate (clampToRange (xL * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-        const float mL = xL + (wetL - xL) * a;
-        stateL += (mL - stateL) * dcCoefficient;
-        left[i] = (mL - stateL) * compensation;
+        constexpr int stretch = 64;
+        float shapedL[stretch], shapedR[stretch];
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int length = std::min (stretch, n - start);
+            float* const l = left + start;
+            float* const r = right + start;
+            for (int i = 0; i < length; ++i)
+            {
+                shapedL[i] = shape (l[i]);
+                shapedR[i] = shape (r[i]);
+            }
+            for (int i = 0; i < length; ++i)
+            {
+                stateL += (shapedL[i] - stateL) * dcCoefficient;
+                l[i] = (shapedL[i] - stateL) * compensation;
+                stateR += (shapedR[i] - stateR) * dcCoefficient;
+                r[i] = (shapedR[i] - stateR) * compensation;
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            a += (target - a) * smoothing;
+            const float gain = 1.0f + 5.0f * a * a;
+            const float bias = 0.12f * a;
+            const float compensation = 1.0f / (1.0f + 0.55f * a);
+            const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
+            const float wetDivisor = std::min (gain, 2.2f);
 
-        const float xR = sanitise (right[i]);
-        const float wetR = (saturate (clampToRange (xR * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-        const float mR = xR + (wetR - xR) * a;
-        stateR += (mR - stateR) * dcCoefficient;
-        right[i] = (mR - stateR) * compensation;
+            const float xL = sanitise (left[i]);
+            const float wetL = (saturate (clampToRange (xL * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+            const float mL = xL + (wetL - xL) * a;
+            stateL += (mL - stateL) * dcCoefficient;
+            left[i] = (mL - stateL) * compensation;
+
+            const float xR = sanitise (right[i]);
+            const float wetR = (saturate (clampToRange (xR * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
+            const float mR = xR + (wetR - xR) * a;
+            stateR += (mR - stateR) * dcCoefficient;
+            right[i] = (mR - stateR) * compensation;
+        }
     }
 
     amount = a;
     dcLeft = stateL;
     dcRight = stateR;
+
+    processedSampleCount += n;
+    fallAsleepIf (dsp::glideSettled (amount, target, smoothing) && std::abs (dcLeft) <= dsp::silenceLevel
+                  && std::abs (dcRight) <= dsp::silenceLevel);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 /** Small arithmetic shared by the engine's DSP units: clamping, input sanitising, the engine's
-    saturation curve and JUCE's random-number algorithm on a caller-owned state. */
+    saturation curve, JUCE's random-number algorithm on a caller-owned state and the silence tests. */
 namespace dsp
 {
 /** x limited to lo..hi; a NaN becomes lo. */
@@ -20,6 +21,94 @@ inline float clampToRange (float x, float lo, float hi) noexcept
 inline float sanitise (float x) noexcept
 {
     return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
+}
+
+/** The level under which an effect's state and output count as silence: -160 dBFS, low enough that
+    what a sleeping effect leaves out stays below 1e-6 (-120 dBFS) at the output, even after the echo
+    has passed it to the reverb and the volume has raised it by 12 dB. */
+constexpr float silenceLevel = 1.0e-8f;
+
+/** True when every sample is +0 or -0: NaN, infinities and denormals all count as sound. */
+inline bool isSilent (const float* x, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= std::bit_cast<uint32_t> (x[i]);
+    return (bits & 0x7fffffffu) == 0;
+}
+
+/** True when a one-pole glide (value += (target - value) x coefficient) has reached the point where
+    its next step changes nothing, so that it stays there for as long as the target does. */
+inline bool glideSettled (float value, float target, float coefficient) noexcept
+{
+    return value + (target - value) * coefficient == value;
+}
+
+/** One step of a phase in cycles: phase += increment, minus 1 once it reaches 1. */
+inline float stepPhase (float phase, float increment) noexcept
+{
+    phase += increment;
+    return phase >= 1.0f ? phase - 1.0f : phase;
+}
+
+/** The phase after `steps` calls of stepPhase, bit for bit, in a few operations per power of two
+    the phase passes through instead of one per step. Between two powers of two every float is a
+    multiple of the same spacing, so each step that stays there adds the same rounded increment (a
+    tie, rounded to even, settles into a constant step after one). */
+inline float advancePhase (float phase, float increment, int64_t steps) noexcept
+{
+    while (steps > 0)
+    {
+        int exponent = 0;
+        std::frexp (phase, &exponent); // phase in [2^(exponent - 1), 2^exponent)
+
+        if (! (phase >= 1.0e-30f && phase < 1.0f && increment > 0.0f && increment < 0.25f))
+        {
+            phase = stepPhase (phase, increment);
+            --steps;
+            continue;
+        }
+
+        const double spacing = std::ldexp (1.0, exponent - 24);
+        const double top = std::ldexp (1.0, exponent);
+        const double gridSteps = (double) increment / spacing; // exact: a power-of-two scale
+        double quantum = std::floor (gridSteps + 0.5);
+
+        if (gridSteps - std::floor (gridSteps) == 0.5)
+        {
+            // A tie rounds to the even neighbour: once there, every step adds the even candidate.
+            const double down = std::floor (gridSteps);
+            const double index = (double) phase / spacing;
+            if (std::fmod (index, 2.0) != 0.0)
+            {
+                phase = stepPhase (phase, increment);
+                --steps;
+                continue;
+            }
+            quantum = std::fmod (down, 2.0) == 0.0 ? down : down + 1.0;
+        }
+
+        if (quantum == 0.0)
+            return phase; // too small to move it: it stays for good
+
+        // Steps that land below the next power of two; the one that reaches it is taken in full.
+        const double room = (top - (double) phase) / spacing;
+        const double within = quantum < room ? std::floor ((room - 1.0) / quantum) : 0.0;
+        const int64_t taken = std::min (steps, (int64_t) within);
+
+        if (taken > 0)
+        {
+            phase = (float) ((double) phase + (double) taken * quantum * spacing);
+            steps -= taken;
+        }
+
+        if (steps > 0)
+        {
+            phase = stepPhase (phase, increment);
+            --steps;
+        }
+    }
+    return phase;
 }
 
 /** The engine's soft saturation x (x^2 + 27) / (9 x^2 + 27), for inputs already limited to -3..3. */

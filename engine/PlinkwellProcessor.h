@@ -92,6 +92,16 @@ public:
     /** The parameters' plain values by index (JUCE's atomics). */
     std::array<std::atomic<float>*, parameterCount> rawValues {};
 
+    //==========================================================================
+    /** Silence costs nothing: a slice with no voice sounding, no MIDI, no sequencer step and every
+        effect asleep is not rendered, and each effect sleeps through the silence it is given. On
+        from construction; switched off (before rendering), every slice and effect runs in full,
+        which the tests compare against. */
+    void setSilenceSkipping (bool on) noexcept;
+
+    /** Slices written as silence without rendering, since construction. */
+    int64_t silentSliceCount() const noexcept { return silentSlices; }
+
 private:
     // Host beat positions beyond this are nonsense and count as no position.
     static constexpr double maxHostBeat = 1.0e9;
@@ -103,7 +113,27 @@ private:
     void renderUntil (int target) noexcept;
     void renderSlice (int target) noexcept;
     void prepareEffects();
+    EchoParams echoParams() const noexcept;
+    SpaceParams spaceParams() const noexcept;
     void processEffects (int numSamples) noexcept;
+    bool effectsAsleep() const noexcept;
+    bool sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept;
+    void renderSilentSlice (float* left, float* right, int numSamples) noexcept;
+
+    /** The master stage's constants for one slice. */
+    struct MasterSettings
+    {
+        float pumpDepth;
+        double pumpPeriod;
+        double periodsPerBeat; // 1 / pumpPeriod when that is exact (a power of two), else 0
+        float pumpCoefficient;
+        float volumeTarget;
+        float volumeCoefficient;
+    };
+    MasterSettings masterSettings() const noexcept;
+    double pumpPeriods (int sample, const MasterSettings& master) const noexcept;
+    float pumpTarget (int sample, const MasterSettings& master) const noexcept;
+    int nextPumpPeriod (int sample, int numSamples, const MasterSettings& master) const noexcept;
     float renderMasterStage (float* left, float* right, int numSamples) noexcept;
 
     // Live MIDI.
@@ -174,6 +204,9 @@ private:
 
     float pumpGain = 1.0f;
     float volumeGain = 1.0f;
+
+    bool skipSilence = true;
+    int64_t silentSlices = 0;
     uint64_t chanceRandom = 99; // the step-chance generator, seeded once per processor
 
     juce::SpinLock patternLock;

@@ -1,5 +1,7 @@
 #include "engine/PlinkwellProcessor.h"
 
+#include "engine/DspMath.h"
+
 #include <cmath>
 
 namespace
@@ -16,6 +18,21 @@ float softClip (float x) noexcept
         return x;
 
     return std::copysign (knee + headroom * std::tanh ((magnitude - knee) / headroom), x);
+}
+
+/** The fractional part of a beat count in [0, 1): exactly what fmod (a, 1) gives with 1 added to a
+    negative remainder, without the library's slow exact division. Both subtract the whole part
+    (the floor, for a negative count, is one below the truncation), which rounds once at most. */
+double beatFraction (double a) noexcept
+{
+    if (! (std::abs (a) < 4.0e15)) // where a double has no fraction left, and NaN
+    {
+        const auto r = std::fmod (a, 1.0);
+        return r < 0.0 ? r + 1.0 : r;
+    }
+
+    const auto whole = (double) (int64_t) a;
+    return a - (whole > a ? whole - 1.0 : whole);
 }
 } // namespace
 
@@ -189,26 +206,35 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
     beatsPerSample = bpm / 60.0 / sampleRate;
     updateSequencerClock();
 
-    for (int ch = 0; ch < 6; ++ch)
-        buses.clear (ch, 0, numSamples);
+    auto slicePeak = 0.0f;
 
-    renderPosition = 0;
-
-    for (const auto metadata : midi)
+    if (sliceIsSilent (midi, numSamples))
     {
-        const auto p = metadata.samplePosition;
+        renderSilentSlice (left, right, numSamples);
+    }
+    else
+    {
+        for (int ch = 0; ch < 6; ++ch)
+            buses.clear (ch, 0, numSamples);
 
-        if (p < sliceStart || p >= sliceStart + numSamples)
-            continue;
+        renderPosition = 0;
 
-        renderUntil (p - sliceStart);
-        handleMidiMessage (metadata.getMessage(), p - sliceStart);
+        for (const auto metadata : midi)
+        {
+            const auto p = metadata.samplePosition;
+
+            if (p < sliceStart || p >= sliceStart + numSamples)
+                continue;
+
+            renderUntil (p - sliceStart);
+            handleMidiMessage (metadata.getMessage(), p - sliceStart);
+        }
+
+        renderUntil (numSamples);
+        processEffects (numSamples);
+        slicePeak = renderMasterStage (left, right, numSamples);
     }
 
-    renderUntil (numSamples);
-    processEffects (numSamples);
-
-    const auto slicePeak = renderMasterStage (left, right, numSamples);
     peakLevel.exchange (juce::jmax (peakLevel.load() * 0.9f, slicePeak));
 
     const auto endBeat = sliceStartBeat + numSamples * beatsPerSample;
@@ -274,14 +300,121 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
     }
 }
 
-float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numSamples) noexcept
+bool PlinkwellProcessor::sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept
+{
+    if (! skipSilence || sequencerActive)
+        return false;
+
+    for (const auto metadata : midi)
+        if (metadata.samplePosition >= sliceStart && metadata.samplePosition < sliceStart + numSamples)
+            return false;
+
+    return voiceEngine.activeVoiceCount() == 0 && effectsAsleep();
+}
+
+void PlinkwellProcessor::renderSilentSlice (float* left, float* right, int numSamples) noexcept
+{
+    ++silentSlices;
+    renderPosition = numSamples;
+    voiceEngine.renderedUpTo = numSamples;
+
+    // The effects' oscillators run on through the silence.
+    chorus.sleep (numSamples);
+    tapeEcho.sleep (numSamples);
+    spaceReverb.sleep (numSamples);
+
+    // The pump follows the beat and the volume glides in silence too: unless both rest, their
+    // gains move on exactly as the master stage would move them. Past its dip the pump's target
+    // stays 1 until the next period, so a gain that rests there waits for it without a step.
+    const auto master = masterSettings();
+    const auto volumeRests = dsp::glideSettled (volumeGain, master.volumeTarget, master.volumeCoefficient);
+
+    if (master.pumpDepth > 0.0f || ! volumeRests || ! dsp::glideSettled (pumpGain, 1.0f, master.pumpCoefficient))
+    {
+        auto pump = pumpGain;
+        auto volume = volumeGain;
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto target = pumpTarget (k, master);
+
+            if (target == 1.0f && volumeRests && dsp::glideSettled (pump, 1.0f, master.pumpCoefficient))
+            {
+                k = nextPumpPeriod (k, numSamples, master) - 1;
+                continue;
+            }
+
+            pump += (target - pump) * master.pumpCoefficient;
+            volume += (master.volumeTarget - volume) * master.volumeCoefficient;
+        }
+
+        pumpGain = pump;
+        volumeGain = volume;
+    }
+
+    if (left != nullptr)
+        juce::FloatVectorOperations::clear (left, numSamples);
+
+    if (right != nullptr)
+        juce::FloatVectorOperations::clear (right, numSamples);
+}
+
+PlinkwellProcessor::MasterSettings PlinkwellProcessor::masterSettings() const noexcept
 {
     using P = ParameterIndex::Index;
-    const auto depth = parameterSnapshot[P::pump] * 0.01f * 0.85f;
-    const auto period = pumpRateBeats (juce::roundToInt (parameterSnapshot[P::pumpRate]));
-    const auto pumpCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.002)));
-    const auto volumeTarget = std::pow (10.0f, parameterSnapshot[P::volume] / 20.0f);
-    const auto volumeCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.02)));
+    MasterSettings m;
+    m.pumpDepth = parameterSnapshot[P::pump] * 0.01f * 0.85f;
+    m.pumpPeriod = pumpRateBeats (juce::roundToInt (parameterSnapshot[P::pumpRate]));
+    int exponent = 0;
+    m.periodsPerBeat = std::frexp (m.pumpPeriod, &exponent) == 0.5 ? 1.0 / m.pumpPeriod : 0.0;
+    m.pumpCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.002)));
+    m.volumeTarget = std::pow (10.0f, parameterSnapshot[P::volume] / 20.0f);
+    m.volumeCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.02)));
+    return m;
+}
+
+double PlinkwellProcessor::pumpPeriods (int sample, const MasterSettings& master) const noexcept
+{
+    // Dividing by a power of two and multiplying by its inverse give the same double.
+    const auto beat = sliceStartBeat + sample * beatsPerSample;
+    return master.periodsPerBeat != 0.0 ? beat * master.periodsPerBeat : beat / master.pumpPeriod;
+}
+
+float PlinkwellProcessor::pumpTarget (int sample, const MasterSettings& master) const noexcept
+{
+    if (! (master.pumpDepth > 0.0f))
+        return 1.0f;
+
+    // The gain dips at the start of every period and recovers over the first 60 % of it.
+    const auto phase = beatFraction (pumpPeriods (sample, master));
+    const auto x = juce::jmin ((float) phase / 0.6f, 1.0f);
+    return 1.0f - master.pumpDepth * (1.0f - x) * (1.0f - x);
+}
+
+int PlinkwellProcessor::nextPumpPeriod (int sample, int numSamples, const MasterSettings& master) const noexcept
+{
+    // The period count only grows with the sample: estimate where it next steps up, then settle the
+    // exact sample with the very expression the pump reads.
+    const auto period = std::floor (pumpPeriods (sample, master));
+    const auto remaining = (1.0 - beatFraction (pumpPeriods (sample, master))) * master.pumpPeriod / beatsPerSample;
+    auto next = sample + 1 + (int) juce::jlimit (0.0, (double) numSamples, remaining);
+    next = juce::jlimit (sample + 1, numSamples, next);
+
+    while (next > sample + 1 && std::floor (pumpPeriods (next - 1, master)) > period)
+        --next;
+
+    while (next < numSamples && ! (std::floor (pumpPeriods (next, master)) > period))
+        ++next;
+
+    return next;
+}
+
+float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numSamples) noexcept
+{
+    const auto master = masterSettings();
+    const auto pumpCoefficient = master.pumpCoefficient;
+    const auto volumeTarget = master.volumeTarget;
+    const auto volumeCoefficient = master.volumeCoefficient;
 
     const auto* dryL = buses.getReadPointer (0);
     const auto* dryR = buses.getReadPointer (1);
@@ -296,20 +429,7 @@ float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numS
 
     for (int k = 0; k < numSamples; ++k)
     {
-        auto target = 1.0f;
-
-        if (depth > 0.0f)
-        {
-            auto phase = std::fmod ((sliceStartBeat + k * beatsPerSample) / period, 1.0);
-
-            if (phase < 0.0)
-                phase += 1.0;
-
-            const auto x = juce::jmin ((float) phase / 0.6f, 1.0f);
-            target = 1.0f - depth * (1.0f - x) * (1.0f - x);
-        }
-
-        pump += (target - pump) * pumpCoefficient;
+        pump += (pumpTarget (k, master) - pump) * pumpCoefficient;
         volume += (volumeTarget - volume) * volumeCoefficient;
         const auto gain = volume * pump;
 

@@ -5,6 +5,7 @@
 #include "engine/TapeEcho.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -26,6 +27,11 @@ using dsp::nextRandomFloat;
 using dsp::nextRandomInt;
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float invSqrt8 = 0.35355338f;
+
+// The vintage quantiser rounds to steps: a difference however small can tip a sample into the next
+// one, so a rest that the next sound meets must be far smaller than the usual silence for that
+// to stay out of reach.
+constexpr float vintageSilenceLevel = 1.0e-20f;
 
 constexpr ReverbModeRow reverbModes[6] = {
     // PLATE
@@ -139,6 +145,50 @@ inline void walshHadamard8 (float* values) noexcept
 
     for (int j = 0; j < 8; ++j)
         values[j] *= invSqrt8;
+}
+
+/** One sample's turn of the eight lines' slow and fast (cos, sin) phasors. */
+inline void turnLinePhasors (float* slowC, float* slowS, const float* slowStepC, const float* slowStepS,
+                             float* fastC, float* fastS, const float* fastStepC, const float* fastStepS) noexcept
+{
+    PLINKWELL_VECTOR_LOOP
+    for (int i = 0; i < 8; ++i)
+    {
+        const float s = slowC[i] * slowStepS[i] + slowStepC[i] * slowS[i];
+        slowC[i] = slowStepC[i] * slowC[i] - slowStepS[i] * slowS[i];
+        slowS[i] = s;
+        const float f = fastC[i] * fastStepS[i] + fastStepC[i] * fastS[i];
+        fastC[i] = fastStepC[i] * fastC[i] - fastStepS[i] * fastS[i];
+        fastS[i] = f;
+    }
+}
+
+/** One sample of the eight drift countdowns: each that runs out draws its next interval and target. */
+inline void countDownDrifts (int* countdown, uint64_t* randomState, const int* interval, float* target) noexcept
+{
+    int due = 0;
+    PLINKWELL_VECTOR_LOOP
+    for (int i = 0; i < 8; ++i)
+        due |= (--countdown[i] <= 0) ? 1 : 0;
+    if (due != 0)
+        for (int i = 0; i < 8; ++i)
+            if (countdown[i] <= 0)
+            {
+                countdown[i] = nextRandomInt (randomState[i], interval[i]) + interval[i] / 2;
+                target[i] = 2.0f * nextRandomFloat (randomState[i]) - 1.0f;
+            }
+}
+
+/** The vintage sample-and-hold's phase step per sample; 0 without a hold. */
+float holdIncrementOf (const VintageRow& vintage, float fs) noexcept
+{
+    return (vintage.holdRateHz > 0.0f && vintage.holdRateHz < fs) ? vintage.holdRateHz / fs : 0.0f;
+}
+
+/** The shimmer's read sweep per sample: its 90 ms window once. */
+float shimmerStepOf (float fs) noexcept
+{
+    return 1.0f / (0.09f * fs);
 }
 
 /** A linear read position: the whole samples behind the newest and the fraction toward the next. */
@@ -370,6 +420,18 @@ void SpaceReverb::prepare (double newSampleRate)
     }
     shimmerLine.prepare (8 + (int) (0.12 * newSampleRate));
 
+    longestLine = std::max (preDelayLeft.size(), shimmerLine.size());
+    for (int j = 0; j < 6; ++j)
+        longestLine = std::max ({ longestLine, (int64_t) diffusersLeft[j].buffer.size(), (int64_t) diffusersRight[j].buffer.size() });
+    for (const auto& stage : bloomStages)
+        longestLine = std::max (longestLine, (int64_t) stage.buffer.size());
+    for (int i = 0; i < 8; ++i)
+        longestLine = std::max ({ longestLine, (int64_t) lines[i].size(), (int64_t) allpassA[i].buffer.size(),
+                                  (int64_t) allpassB[i].buffer.size() });
+    for (int j = 0; j < 2; ++j)
+        longestLine = std::max ({ longestLine, (int64_t) outputAllpassLeft[j].buffer.size(),
+                                  (int64_t) outputAllpassRight[j].buffer.size() });
+
     for (int i = 0; i < 8; ++i)
     {
         slowCos[i] = std::cos (0.7f * (float) i);
@@ -429,10 +491,31 @@ void SpaceReverb::clear() noexcept
 
     currentMode = -1;
     configured = false;
+
+    // Every line now holds silence as far back as it reaches.
+    quietRun = longestLine;
+    asleep = false;
+}
+
+void SpaceReverb::setSilenceSkipping (bool on) noexcept
+{
+    skipSilence = on;
+    asleep = asleep && on;
+}
+
+bool SpaceReverb::sleepsThrough (const SpaceParams& params) const noexcept
+{
+    const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
+    return skipSilence && asleep && params.mode == sleepParams.mode && params.vintage == sleepParams.vintage
+           && same (params.decaySeconds, sleepParams.decaySeconds) && same (params.size, sleepParams.size)
+           && same (params.predelayMs, sleepParams.predelayMs) && same (params.tone, sleepParams.tone)
+           && same (params.modulation, sleepParams.modulation);
 }
 
 void SpaceReverb::configureMode (const SpaceParams& params) noexcept
 {
+    asleep = false;
+
     for (int i = 0; i < 8; ++i)
     {
         lines[i].clear();
@@ -521,7 +604,7 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
 
     // Longer decays build more energy in the network; the level falls to match.
     cs.outputGain = row.outputLevel * 1.55f / std::sqrt (T / 6.0f + 1.0f);
-    cs.holdIncrement = (vintage.holdRateHz > 0.0f && vintage.holdRateHz < fs) ? vintage.holdRateHz / fs : 0.0f;
+    cs.holdIncrement = holdIncrementOf (vintage, fs);
     cs.levels = vintage.bits > 0 ? std::exp2 ((float) (vintage.bits - 1)) : 0.0f;
     cs.modulationSamples = row.modulationDepthMs * vintage.modulationFactor * fs / 1000.0f;
 
@@ -559,6 +642,153 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
         cs.bloomTarget[j] = s * bloomMs[j] * fs / 1000.0f;
 }
 
+void SpaceReverb::sleep (int n) noexcept
+{
+    // Only what runs free of the sound moves on, step by step as a running reverb moves it, so that
+    // the next sound meets the modulation, the hold and the shimmer sweep where it would have: the
+    // line phasors and drifts, the sample-and-hold's phase and the shimmer's read sweep.
+    float slowC[8], slowS[8], fastC[8], fastS[8], driftV[8], driftT[8], driftCoef[8];
+    float slowStepC[8], slowStepS[8], fastStepC[8], fastStepS[8];
+    int countdown[8], driftEvery[8];
+    uint64_t randomState[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        slowC[i] = slowCos[i];
+        slowS[i] = slowSin[i];
+        fastC[i] = fastCos[i];
+        fastS[i] = fastSin[i];
+        slowStepC[i] = slowStepCos[i];
+        slowStepS[i] = slowStepSin[i];
+        fastStepC[i] = fastStepCos[i];
+        fastStepS[i] = fastStepSin[i];
+        driftV[i] = driftValue[i];
+        driftT[i] = driftTarget[i];
+        driftCoef[i] = driftCoefficient[i];
+        countdown[i] = driftCountdown[i];
+        driftEvery[i] = driftInterval[i];
+        randomState[i] = driftRandomState[i];
+    }
+
+    const auto glideDrifts = [&]
+    {
+        PLINKWELL_VECTOR_LOOP
+        for (int i = 0; i < 8; ++i)
+            driftV[i] += (driftT[i] - driftV[i]) * driftCoef[i];
+    };
+
+    for (int k = 0; k < n;)
+    {
+        // Until a countdown runs out, the samples only turn and glide.
+        int run = n - k;
+        for (int i = 0; i < 8; ++i)
+            run = std::min (run, countdown[i] - 1);
+
+        if (run > 0)
+        {
+            for (int r = 0; r < run; ++r)
+            {
+                turnLinePhasors (slowC, slowS, slowStepC, slowStepS, fastC, fastS, fastStepC, fastStepS);
+                glideDrifts();
+            }
+            for (int i = 0; i < 8; ++i)
+                countdown[i] -= run;
+            k += run;
+        }
+
+        if (k < n)
+        {
+            turnLinePhasors (slowC, slowS, slowStepC, slowStepS, fastC, fastS, fastStepC, fastStepS);
+            countDownDrifts (countdown, randomState, driftEvery, driftT);
+            glideDrifts();
+            ++k;
+        }
+    }
+
+    for (int i = 0; i < 8; ++i)
+    {
+        slowCos[i] = slowC[i];
+        slowSin[i] = slowS[i];
+        fastCos[i] = fastC[i];
+        fastSin[i] = fastS[i];
+        driftValue[i] = driftV[i];
+        driftTarget[i] = driftT[i];
+        driftCountdown[i] = countdown[i];
+        driftRandomState[i] = randomState[i];
+    }
+
+    const float fs = (float) sampleRate;
+    const VintageRow& vintage = vintageModes[std::clamp (sleepParams.vintage, 0, 3)];
+    const float holdIncrement = holdIncrementOf (vintage, fs);
+    if (sleepParams.vintage > 0 && holdIncrement > 0.0f)
+        holdPhase = dsp::advancePhase (holdPhase, holdIncrement, n);
+    if (shimmerAmount > 0.001f)
+        shimmerPhase = dsp::advancePhase (shimmerPhase, shimmerStepOf (fs), n);
+
+    countPhasorSamples (n);
+}
+
+void SpaceReverb::countPhasorSamples (int n) noexcept
+{
+    // Turning by multiplication slowly changes the phasors' length: restore it now and then.
+    phasorSampleCount += n;
+    if (phasorSampleCount > 4096)
+    {
+        phasorSampleCount = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            normalisePhasor (slowCos[i], slowSin[i]);
+            normalisePhasor (fastCos[i], fastSin[i]);
+        }
+    }
+}
+
+float SpaceReverb::silenceLevelFor (const SpaceParams& params) noexcept
+{
+    return params.vintage > 0 ? vintageSilenceLevel : dsp::silenceLevel;
+}
+
+bool SpaceReverb::delaysSettled (const CallSettings& cs) const noexcept
+{
+    // A glide whose next step changes nothing is at its fixed point and stays there.
+    const float glide = cs.delayGlide;
+    const ReverbModeRow& row = *cs.row;
+    bool settled = dsp::glideSettled (smoothedPreDelay, cs.preDelayTarget, glide);
+    for (int j = 0; j < row.diffuserCount; ++j)
+        settled = settled && dsp::glideSettled (diffusersLeft[j].delay, cs.diffuserTargetLeft[j], glide)
+                  && dsp::glideSettled (diffusersRight[j].delay, cs.diffuserTargetRight[j], glide);
+    const bool bloomStaysOff = bloomAmount <= 0.001f && row.bloom <= 0.001f;
+    for (int j = 0; j < 3; ++j)
+        settled = settled && (bloomStaysOff || dsp::glideSettled (bloomStages[j].delay, cs.bloomTarget[j], glide));
+    for (int i = 0; i < 8; ++i)
+        settled = settled && dsp::glideSettled (lineDelay[i], cs.lineTarget[i], glide)
+                  && dsp::glideSettled (allpassA[i].delay, cs.allpassATarget[i], glide)
+                  && dsp::glideSettled (allpassB[i].delay, cs.allpassBTarget[i], glide);
+    return settled;
+}
+
+bool SpaceReverb::restsInSilence (const CallSettings& cs, const SpaceParams& params) const noexcept
+{
+    const ReverbModeRow& row = *cs.row;
+    const float amountGlide = cs.amountGlide;
+    const bool settled = delaysSettled (cs) && dsp::glideSettled (fadeGain, 1.0f, cs.fadeGlide)
+                         && dsp::glideSettled (smoothedModulation, clampToRange (params.modulation, 0.0f, 1.0f), amountGlide)
+                         && dsp::glideSettled (shimmerAmount, row.shimmer, amountGlide)
+                         && dsp::glideSettled (bloomAmount, row.bloom, amountGlide)
+                         && dsp::glideSettled (earlyAmount, row.earlyLevel, amountGlide);
+    if (! settled)
+        return false;
+
+    const float level = silenceLevelFor (params);
+    const auto quiet = [level] (float x) { return std::abs (x) <= level; };
+    const float states[] = { inputLowCut[0], inputLowCut[1], inputTone[0], inputTone[1], outputLowCut[0],
+                             outputLowCut[1], vintageInput[0][0], vintageInput[0][1], vintageInput[1][0],
+                             vintageInput[1][1], vintageOutput[0][0], vintageOutput[0][1], vintageOutput[1][0],
+                             vintageOutput[1][1], heldLeft, heldRight, shimmerHighpass, shimmerLowpass, shimmerOutput };
+    return std::all_of (std::begin (states), std::end (states), quiet)
+           && std::all_of (std::begin (dampState), std::end (dampState), quiet)
+           && std::all_of (std::begin (lowCutState), std::end (lowCutState), quiet);
+}
+
 void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n,
                            const SpaceParams& params) noexcept
 {
@@ -569,6 +799,18 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         return;
     }
 
+    const bool silentInput = dsp::isSilent (inL, n) && dsp::isSilent (inR, n);
+
+    if (silentInput && sleepsThrough (params))
+    {
+        sleep (n);
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
+    }
+
+    asleep = false;
+    renderPeak = 0.0f;
     const int requestedMode = clampMode (params.mode);
     const float fs = (float) sampleRate;
 
@@ -607,16 +849,16 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         }
     }
 
-    phasorSampleCount += n;
-    if (phasorSampleCount > 4096)
-    {
-        phasorSampleCount = 0;
-        for (int i = 0; i < 8; ++i)
-        {
-            normalisePhasor (slowCos[i], slowSin[i]);
-            normalisePhasor (fastCos[i], fastSin[i]);
-        }
-    }
+    countPhasorSamples (n);
+
+    // Asleep once the input has been zeros, and the network, its allpasses and the output silent,
+    // for longer than any line reaches back, with every filter died away and every glide settled.
+    processedSampleCount += n;
+    quietRun = silentInput && renderPeak <= silenceLevelFor (params) ? quietRun + n : 0;
+    asleep = skipSilence && silentInput && quietRun >= longestLine && requestedMode == currentMode
+             && restsInSilence (settings, params);
+    if (asleep)
+        sleepParams = params;
 }
 
 int SpaceReverb::render (const float* inL, const float* inR, float* outL, float* outR, int start, int n,
@@ -632,7 +874,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     const float gainA = row.allpassGain;
     const float gainB = 0.82f * row.allpassGain;
     const float shimmerWindow = 0.09f * cs.fs;
-    const float shimmerStep = 1.0f / (0.09f * cs.fs);
+    const float shimmerStep = shimmerStepOf (cs.fs);
 
     // Local views of every delay line, so that the loop keeps its indices in registers.
     LineView preL (preDelayLeft), preR (preDelayRight), shimmerView (shimmerLine);
@@ -742,19 +984,11 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     float outLowCutL = outputLowCut[0], outLowCutR = outputLowCut[1];
     float shimPhase = shimmerPhase, shimHigh = shimmerHighpass, shimLow = shimmerLowpass, shimOut = shimmerOutput;
     float hold = holdPhase, heldL = heldLeft, heldR = heldRight;
+    float networkPeak[8] {}, outputPeak = 0.0f; // the loudest write into the network and output sample
 
-    // A glide whose next step changes nothing is at its fixed point and stays there for the block:
-    // then every read position that depends only on it can be worked out once.
-    const auto still = [glide] (float value, float target) { return value + (target - value) * glide == value; };
-    bool settled = still (preDelay, cs.preDelayTarget);
-    for (int j = 0; j < diffuserCount; ++j)
-        settled = settled && still (diffDelayL[j], cs.diffuserTargetLeft[j]) && still (diffDelayR[j], cs.diffuserTargetRight[j]);
-    const bool bloomStaysOff = bloom <= 0.001f && row.bloom <= 0.001f;
-    for (int j = 0; j < 3; ++j)
-        settled = settled && (bloomStaysOff || still (bloomDelay[j], cs.bloomTarget[j]));
-    for (int i = 0; i < 8; ++i)
-        settled = settled && still (lineD[i], cs.lineTarget[i]) && still (delayA[i], cs.allpassATarget[i])
-                  && still (delayB[i], cs.allpassBTarget[i]);
+    // Delays that rest on their targets stay there for the block: then every read position that
+    // depends only on them can be worked out once.
+    const bool settled = delaysSettled (cs);
 
     ReadPoint prePoint, diffPointL[6], diffPointR[6], bloomPoint[3], pointB[8];
     int earlyWholeL[12], earlyWholeR[12];
@@ -822,6 +1056,10 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             driftCountdown[i] = countdown[i];
             driftRandomState[i] = randomState[i];
         }
+        float loudest = outputPeak;
+        for (const float peak : networkPeak)
+            loudest = std::max (loudest, peak);
+        renderPeak = std::max (renderPeak, loudest);
         fadeGain = fade;
         smoothedPreDelay = preDelay;
         smoothedModulation = modulation;
@@ -1154,27 +1392,8 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
 
         // 9. Network. Each step runs over the eight lines at once; the loops that only compute are
         // kept rolled so that the compiler can do four lines per instruction.
-        PLINKWELL_VECTOR_LOOP
-        for (int i = 0; i < 8; ++i)
-        {
-            const float s = slowC[i] * slowStepS[i] + slowStepC[i] * slowS[i];
-            slowC[i] = slowStepC[i] * slowC[i] - slowStepS[i] * slowS[i];
-            slowS[i] = s;
-            const float f = fastC[i] * fastStepS[i] + fastStepC[i] * fastS[i];
-            fastC[i] = fastStepC[i] * fastC[i] - fastStepS[i] * fastS[i];
-            fastS[i] = f;
-        }
-        int due = 0;
-        PLINKWELL_VECTOR_LOOP
-        for (int i = 0; i < 8; ++i)
-            due |= (--countdown[i] <= 0) ? 1 : 0;
-        if (due != 0)
-            for (int i = 0; i < 8; ++i)
-                if (countdown[i] <= 0)
-                {
-                    countdown[i] = nextRandomInt (randomState[i], driftEvery[i]) + driftEvery[i] / 2;
-                    driftT[i] = 2.0f * nextRandomFloat (randomState[i]) - 1.0f;
-                }
+        turnLinePhasors (slowC, slowS, slowStepC, slowStepS, fastC, fastS, fastStepC, fastStepS);
+        countDownDrifts (countdown, randomState, driftEvery, driftT);
 
         const float modulationScale = (0.88f * sampleModulation + 0.12f) * modulationSamples;
         float m[8], tapFraction[8], fractionA[8];
@@ -1263,9 +1482,17 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         // 10. Feedback through the Hadamard matrix, input spread over the lines with alternating signs.
         walshHadamard8 (fb);
         const float spread[8] = { 0.5f * xL, 0.5f * xR, -(0.5f * xL), 0.5f * xR, 0.5f * xL, -(0.5f * xR), -(0.5f * xL), -(0.5f * xR) };
+        float lineInput[8];
+        PLINKWELL_VECTOR_LOOP
         for (int i = 0; i < 8; ++i)
         {
-            lineData[i][lineW[i]] = fb[i] + spread[i];
+            lineInput[i] = fb[i] + spread[i];
+            const float written = std::max (std::abs (lineInput[i]), std::max (std::abs (recordA[i]), std::abs (recordB[i])));
+            networkPeak[i] = std::max (networkPeak[i], written);
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            lineData[i][lineW[i]] = lineInput[i];
             lineW[i] = (lineW[i] + 1) & lineMask[i];
         }
 
@@ -1335,8 +1562,11 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         }
 
         // 14. Level.
-        outL[k] = yL * outputGain * fade;
-        outR[k] = yR * outputGain * fade;
+        const float left = yL * outputGain * fade;
+        const float right = yR * outputGain * fade;
+        outL[k] = left;
+        outR[k] = right;
+        outputPeak = std::max (outputPeak, std::max (std::abs (left), std::abs (right)));
     }
 
     storeState();

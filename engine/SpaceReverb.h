@@ -77,9 +77,33 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const SpaceParams& params) noexcept;
 
+    /** True when a block of silent input with these settings would be skipped: the reverb has gone
+        to sleep (every line, allpass and filter silent, every glide and fade settled) and the
+        settings are those it fell asleep with. It then writes zeros and resumes from the state it left. */
+    bool sleepsThrough (const SpaceParams& params) const noexcept;
+
+    /** Lets n samples of silence pass while asleep (after sleepsThrough): the output stays silent
+        and only the modulators and the free-running phases move on. */
+    void sleep (int n) noexcept;
+
+    /** Sleeping is on from construction; off, every block runs in full. */
+    void setSilenceSkipping (bool on) noexcept;
+
+    /** Samples run in full since construction (skipped blocks are not counted). */
+    int64_t processedSamples() const noexcept { return processedSampleCount; }
+
 private:
     struct CallSettings;
     void computeCallSettings (CallSettings& settings, const SpaceParams& params) const noexcept;
+
+    void countPhasorSamples (int n) noexcept;
+    static float silenceLevelFor (const SpaceParams& params) noexcept;
+
+    /** True when every delay glide rests on the target of these settings. */
+    bool delaysSettled (const CallSettings& settings) const noexcept;
+
+    /** True when every glide, the mode fade and every filter and feedback state has settled into silence. */
+    bool restsInSilence (const CallSettings& settings, const SpaceParams& params) const noexcept;
 
     /** Renders samples start..n-1; returns early, at the sample where a mode change has faded out. */
     int render (const float* inL, const float* inR, float* outL, float* outR, int start, int n,
@@ -124,4 +148,15 @@ private:
     int32_t currentMode = -1;
     bool configured = false;
     int phasorSampleCount = 0;
+
+    // Silence: how many samples ago the input last held anything but zeros, or the network, its
+    // allpasses or the output anything above silenceLevel; asleep once that reaches back further
+    // than the longest line (longestLine samples).
+    bool skipSilence = true;
+    bool asleep = false;
+    SpaceParams sleepParams;
+    int64_t quietRun = 0;
+    int64_t longestLine = 0;
+    float renderPeak = 0.0f; // the loudest of those in the current call
+    int64_t processedSampleCount = 0;
 };

@@ -17,6 +17,13 @@ using dsp::nextRandomFloat;
 using dsp::nextRandomInt;
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 
+// The record stage adds its bias of 0.04 before it saturates: a sum to record that, times 1.25, is
+// under half the float spacing at 0.04 (2^-29, 1.9e-9) vanishes into the bias, and the tape records
+// an exact zero. A tape and filters under this level keep every sum there whatever the feedback:
+// three heads read with the cubic's overshoot give at most 2.2e-10, the feedback filters at most 3.8
+// times that, and 110 % feedback and the gain of 1.25 still leave it under 1.3e-9.
+constexpr float deadZoneLevel = 1.0e-10f;
+
 /** out[q] = the tape's Catmull-Rom read at delays[q] for q in [from, to), as RingBuffer::readCubic
     reads it at sample q of a block whose writes began at w0. */
 void cubicReads (const float* tape, int mask, int w0, const float* delays, float* out, int from, int to) noexcept
@@ -48,6 +55,26 @@ void cubicReads (const float* tape, int mask, int w0, const float* delays, float
         out[q] = p1[q] + f[q] * (0.5f * (p2[q] - p0[q])
                                  + f[q] * ((p0[q] - 2.5f * p1[q] + 2.0f * p2[q] - 0.5f * p3[q])
                                            + f[q] * (1.5f * (p1[q] - p2[q]) + 0.5f * (p3[q] - p0[q]))));
+}
+
+/** One sample's turn of a (cos, sin) phasor by its step. */
+inline void turnPhasor (float& cosine, float& sine, float stepCos, float stepSin) noexcept
+{
+    const float next = cosine * stepSin + stepCos * sine;
+    cosine = stepCos * cosine - stepSin * sine;
+    sine = next;
+}
+
+/** One sample of the drift: a new random target when the countdown runs out, then the glide. */
+inline void stepDrift (float& drift, float& target, int& countdown, uint64_t& randomState, int interval,
+                       float coefficient) noexcept
+{
+    if (--countdown < 1)
+    {
+        countdown = nextRandomInt (randomState, interval) + interval / 2;
+        target = 2.0f * nextRandomFloat (randomState) - 1.0f;
+    }
+    drift += (target - drift) * coefficient;
 }
 
 float onePole (float cornerHz, float fs) noexcept
@@ -118,6 +145,100 @@ void TapeEcho::reset() noexcept
     for (float& g : headGain)
         g = 0.0f;
     smoothedTime = -1.0f;
+
+    // A cleared tape is silence as far back as it reaches.
+    deadRun = quietRun = line.size();
+    asleep = false;
+}
+
+void TapeEcho::setSilenceSkipping (bool on) noexcept
+{
+    skipSilence = on;
+    asleep = asleep && on;
+}
+
+bool TapeEcho::sleepsThrough (const EchoParams& params) const noexcept
+{
+    const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
+    return skipSilence && asleep && params.headMask == sleepParams.headMask
+           && same (params.timeSeconds, sleepParams.timeSeconds) && same (params.feedback, sleepParams.feedback)
+           && same (params.tone, sleepParams.tone) && same (params.wow, sleepParams.wow)
+           && same (params.width, sleepParams.width);
+}
+
+void TapeEcho::sleep (int n) noexcept
+{
+    // Only the tape-speed oscillators move on, step by step as a running echo turns them, so that
+    // the wow meets the next sound exactly where it would have.
+    float sc = slowCos, ss = slowSin, mc = mediumCos, ms = mediumSin, fc = flutterCos, fsn = flutterSin;
+    float drift = driftValue, driftGoal = driftTarget;
+    int countdown = driftCountdown;
+    uint64_t randomState = driftRandomState;
+
+    const float ssc = slowStepCos, sss = slowStepSin, msc = mediumStepCos, mss = mediumStepSin;
+    const float fsc = flutterStepCos, fss = flutterStepSin, driftCoef = driftCoefficient;
+
+    for (int i = 0; i < n;)
+    {
+        // Until the countdown runs out, the samples only turn and glide.
+        const int run = std::min (n - i, countdown - 1);
+
+        for (int r = 0; r < run; ++r)
+        {
+            turnPhasor (fc, fsn, fsc, fss);
+            turnPhasor (sc, ss, ssc, sss);
+            turnPhasor (mc, ms, msc, mss);
+            drift += (driftGoal - drift) * driftCoef;
+        }
+
+        if (run > 0)
+        {
+            countdown -= run;
+            i += run;
+        }
+
+        if (i < n)
+        {
+            turnPhasor (fc, fsn, fsc, fss);
+            turnPhasor (sc, ss, ssc, sss);
+            turnPhasor (mc, ms, msc, mss);
+            stepDrift (drift, driftGoal, countdown, randomState, driftInterval, driftCoef);
+            ++i;
+        }
+    }
+
+    slowCos = sc;
+    slowSin = ss;
+    mediumCos = mc;
+    mediumSin = ms;
+    flutterCos = fc;
+    flutterSin = fsn;
+    driftValue = drift;
+    driftTarget = driftGoal;
+    driftCountdown = countdown;
+    driftRandomState = randomState;
+    countPhasorSamples (n);
+}
+
+void TapeEcho::countPhasorSamples (int n) noexcept
+{
+    // Turning by multiplication slowly changes the phasors' length: restore it now and then.
+    phasorSampleCount += n;
+    if (phasorSampleCount > 4096)
+    {
+        phasorSampleCount = 0;
+        normalisePhasor (slowCos, slowSin);
+        normalisePhasor (mediumCos, mediumSin);
+        normalisePhasor (flutterCos, flutterSin);
+    }
+}
+
+bool TapeEcho::filtersSilent (float level) const noexcept
+{
+    const float states[] = { inputLowpass, recordLowpass, feedbackTone1, feedbackTone2, feedbackBump180,
+                             feedbackBump70, feedbackLowpass, outputTone1[0], outputTone1[1], outputTone2[0],
+                             outputTone2[1], outputBump180[0], outputBump180[1], outputBump70[0], outputBump70[1] };
+    return std::all_of (std::begin (states), std::end (states), [level] (float x) { return std::abs (x) <= level; });
 }
 
 void TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n,
@@ -130,6 +251,17 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         return;
     }
 
+    const bool silentInput = dsp::isSilent (inL, n) && dsp::isSilent (inR, n);
+
+    if (silentInput && sleepsThrough (params))
+    {
+        sleep (n);
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
+    }
+
+    asleep = false;
     const float fs = (float) sampleRate;
 
     const float timeTarget = clampToRange (params.timeSeconds, 0.01f, maxTimeSeconds);
@@ -200,6 +332,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     constexpr int maxBlock = 64;
     const float* tape = line.samples.data();
     const int tapeMask = line.mask;
+    float recordPeak = 0.0f, outputPeak = 0.0f;
 
     for (int blockStart = 0; blockStart < n; blockStart += maxBlock)
     {
@@ -216,28 +349,10 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             gain1 += (gainTarget[1] - gain1) * headCoefficient;
             gain2 += (gainTarget[2] - gain2) * headCoefficient;
 
-            {
-                const float s = fc * fss + fsc * fsn;
-                fc = fsc * fc - fss * fsn;
-                fsn = s;
-            }
-            {
-                const float s = sc * sss + ssc * ss;
-                sc = ssc * sc - sss * ss;
-                ss = s;
-            }
-            {
-                const float s = mc * mss + msc * ms;
-                mc = msc * mc - mss * ms;
-                ms = s;
-            }
-
-            if (--countdown < 1)
-            {
-                countdown = nextRandomInt (randomState, interval) + interval / 2;
-                driftGoal = 2.0f * nextRandomFloat (randomState) - 1.0f;
-            }
-            drift += (driftGoal - drift) * driftCoef;
+            turnPhasor (fc, fsn, fsc, fss);
+            turnPhasor (sc, ss, ssc, sss);
+            turnPhasor (mc, ms, msc, mss);
+            stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
             const float speed = (0.004f * ss + 0.0018f * ms + 0.0028f * drift + 0.0006f * fsn)
@@ -320,10 +435,13 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 const float v = clampToRange ((x + feedbackOf[q] * repeats) * 1.25f + 0.04f, -3.0f, 3.0f);
                 const float recorded = saturate (v) / 1.25f - 0.031984836f; // silence records 0
                 recLp += (recorded - recLp) * recordCoefficient;
-                line.write (recorded - recLp);
+                const float written = recorded - recLp;
+                line.write (written);
+                recordPeak = std::max (recordPeak, std::abs (written));
 
                 outL[i] = yL;
                 outR[i] = yR;
+                outputPeak = std::max (outputPeak, std::max (std::abs (yL), std::abs (yR)));
             }
         }
     }
@@ -361,12 +479,29 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     outputBump180[1] = bumpR180;
     outputBump70[1] = bumpR70;
 
-    phasorSampleCount += n;
-    if (phasorSampleCount > 4096)
-    {
-        phasorSampleCount = 0;
-        normalisePhasor (slowCos, slowSin);
-        normalisePhasor (mediumCos, mediumSin);
-        normalisePhasor (flutterCos, flutterSin);
-    }
+    countPhasorSamples (n);
+
+    // Asleep once the tape holds silence as far back as any head can read, the filters have died
+    // away and the glides rest on their targets. The usual silence is enough while the loop gain is
+    // under one (three heads in phase add up to sqrt 3, the head bump to 1.03); above it the rest of
+    // a repeat could grow back, unless it lies in the record stage's dead zone.
+    processedSampleCount += n;
+    const float loudest = std::max (recordPeak, outputPeak);
+    quietRun = silentInput && loudest <= dsp::silenceLevel ? quietRun + n : 0;
+    deadRun = silentInput && loudest <= deadZoneLevel ? deadRun + n : 0;
+
+    const bool settled = dsp::glideSettled (smoothedTime, timeTarget, timeCoefficient)
+                         && dsp::glideSettled (smoothedFeedback, feedbackTarget, paramCoefficient)
+                         && dsp::glideSettled (smoothedWow, wowTarget, paramCoefficient)
+                         && dsp::glideSettled (smoothedWidth, widthTarget, paramCoefficient)
+                         && dsp::glideSettled (headGain[0], gainTarget[0], headCoefficient)
+                         && dsp::glideSettled (headGain[1], gainTarget[1], headCoefficient)
+                         && dsp::glideSettled (headGain[2], gainTarget[2], headCoefficient);
+    const int64_t tapeLength = line.size();
+    const float loopGainBound = smoothedFeedback * (headGain[0] + headGain[1] + headGain[2]) * 1.1f;
+    const bool silent = (deadRun >= tapeLength && filtersSilent (deadZoneLevel))
+                        || (quietRun >= tapeLength && loopGainBound < 1.0f && filtersSilent (dsp::silenceLevel));
+    asleep = skipSilence && silentInput && settled && silent;
+    if (asleep)
+        sleepParams = params;
 }

@@ -32,7 +32,24 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const EchoParams& params) noexcept;
 
+    /** True when a block of silent input with these settings would be skipped: the echo has gone
+        to sleep (its whole tape and every filter silent, its glides settled) and the settings are
+        those it fell asleep with. It then writes zeros and resumes from the state it left. */
+    bool sleepsThrough (const EchoParams& params) const noexcept;
+
+    /** Lets n samples of silence pass while asleep (after sleepsThrough): the output stays silent
+        and only the wow and drift oscillators move on. */
+    void sleep (int n) noexcept;
+
+    /** Sleeping is on from construction; off, every block runs in full. */
+    void setSilenceSkipping (bool on) noexcept;
+
+    /** Samples run in full since construction (skipped blocks are not counted). */
+    int64_t processedSamples() const noexcept { return processedSampleCount; }
+
 private:
+    void countPhasorSamples (int n) noexcept;
+    bool filtersSilent (float level) const noexcept;
     double sampleRate = 44100.0;
     float maxTimeSeconds = 2.5f;
     RingBuffer line;
@@ -64,4 +81,13 @@ private:
     float feedbackLowpass = 0.0f; // 110 Hz, subtracted: the feedback high-pass
     float outputTone1[2] {}, outputTone2[2] {};
     float outputBump180[2] {}, outputBump70[2] {};
+
+    // Silence: how many samples ago the tape last recorded, or the output last played, anything
+    // above silenceLevel (quietRun) or above the record stage's dead zone (deadRun).
+    bool skipSilence = true;
+    bool asleep = false;
+    EchoParams sleepParams;
+    int64_t quietRun = 0;
+    int64_t deadRun = 0;
+    int64_t processedSampleCount = 0;
 };

@@ -193,3 +193,74 @@ TEST (BlockRendering, TheOpeningSoundsTailEndsWithinTheReportedTailLength)
     EXPECT_GT (juce::Decibels::gainToDecibels (early, -200.0f), -40.0f);
     EXPECT_LT (juce::Decibels::gainToDecibels (late, -200.0f), -60.0f) << "a host that stops after the tail cuts nothing audible";
 }
+
+TEST (BlockRendering, AnIdleInstanceRendersNothingUntilSoundReturns)
+{
+    ProcessorRig rig; // defaults: drive, chorus I, echo and space sends at 30 %
+    const int blocksPerSecond = (int) std::ceil (rig.sampleRate / rig.blockSize);
+    rig.renderFor (10.0); // a fresh reverb's delays glide to their sizes first
+
+    auto before = rig.processor.silentSliceCount();
+    EXPECT_EQ (rig.renderFor (1.0), 0.0f);
+    EXPECT_EQ (rig.processor.silentSliceCount() - before, blocksPerSecond) << "every idle slice is skipped";
+
+    rig.render ({ { 100, ProcessorRig::on (57) } });
+    before = rig.processor.silentSliceCount();
+    EXPECT_GT (rig.renderFor (0.5), 0.01f);
+    EXPECT_EQ (rig.processor.silentSliceCount(), before) << "a sounding chord renders every slice";
+
+    rig.render ({ { 0, ProcessorRig::off (57) } });
+    rig.renderFor (60.0); // the echo's tape and the reverb's tail die away
+    before = rig.processor.silentSliceCount();
+    EXPECT_EQ (rig.renderFor (1.0), 0.0f);
+    EXPECT_EQ (rig.processor.silentSliceCount() - before, blocksPerSecond) << "asleep again after the tail";
+    EXPECT_EQ (rig.processor.peakLevel.load(), 0.0f) << "the meter has fallen to zero";
+    EXPECT_EQ (rig.processor.soundingNotes[0].load() | rig.processor.soundingNotes[1].load(), 0u);
+}
+
+TEST (BlockRendering, SkippedSlicesMoveThePumpAndTheVolumeOnAsRenderedOnes)
+{
+    // The pump follows the beat and the volume glides through silence: a chord after a while of it
+    // sounds the same whether the silent slices were rendered or skipped, down to the bit. Here a
+    // pump period (1/8 at 120 BPM: 11025 samples) begins inside the last silent slice, and the
+    // chord comes five samples into the next, while the gain is still dipping.
+    const double rate = 44100.0;
+    ProcessorRig skipping (rate, 300), inFull (rate, 300);
+    inFull.processor.setSilenceSkipping (false);
+    for (auto* rig : { &skipping, &inFull })
+    {
+        rig->set (ParameterIndex::echoSend, 0.0f);
+        rig->set (ParameterIndex::spaceSend, 0.0f);
+        rig->set (ParameterIndex::pump, 60.0f);
+        rig->set (ParameterIndex::pumpRate, 1.0f);
+        rig->processor.prepareToPlay (rate, 300);
+    }
+
+    int64_t rendered = 0;
+    const auto both = [&] (const std::vector<std::pair<int, juce::MidiMessage>>& input, int samples)
+    {
+        skipping.render (input, samples);
+        inFull.render (input, samples);
+        rendered += samples;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samples; ++i)
+                ASSERT_EQ (skipping.audio.getSample (ch, i), inFull.audio.getSample (ch, i)) << ch << " " << i;
+    };
+
+    for (int b = 0; rendered < (int64_t) (8.0 * rate); ++b)
+        both ({}, b % 3 == 0 ? 300 : 211);
+    for (auto* rig : { &skipping, &inFull })
+        rig->set (ParameterIndex::volume, -9.0f); // glides while nothing sounds
+
+    const auto periodStartIn = [&rendered] { return (11025 - (int) (rendered % 11025)) % 11025; };
+    while (periodStartIn() < 20 || periodStartIn() > 280)
+        both ({}, 211);
+    const auto skippedBefore = skipping.processor.silentSliceCount();
+    both ({}, 300);
+    EXPECT_EQ (skipping.processor.silentSliceCount(), skippedBefore + 1) << "the period begins in a skipped slice";
+
+    both ({ { 5, ProcessorRig::on (60) } }, 300);
+    for (int b = 0; b < 40; ++b)
+        both ({}, 300);
+    EXPECT_GT (skipping.blockPeak(), 0.01f);
+}

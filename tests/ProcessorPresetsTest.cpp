@@ -3,6 +3,10 @@
 #include "model/PresetLibrary.h"
 #include "model/UserPresetFile.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 const PresetInfo* findFactory (const juce::String& name)
@@ -12,6 +16,25 @@ const PresetInfo* findFactory (const juce::String& name)
             return &preset;
     return nullptr;
 }
+
+/** The largest sample difference between two stereo blocks (linear). */
+float blockDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const auto x = a.getSample (ch, i), y = b.getSample (ch, i);
+            worst = std::isnan (x) != std::isnan (y) ? std::numeric_limits<float>::infinity()
+                                                     : std::max (worst, std::abs (x - y));
+        }
+    return worst;
+}
+
+/** One factory preset by its place in the list (the list holds 122). */
+class PlayedAndReleased : public testing::TestWithParam<int>
+{
+};
 } // namespace
 
 TEST (ProcessorPresets, OpensOnGoldenRipple)
@@ -160,3 +183,62 @@ TEST (FactoryPresets, EveryOneRendersFiniteAudibleSoundForAHeldKey)
         EXPECT_LE (peak, 1.0f);
     }
 }
+
+TEST_P (PlayedAndReleased, SoundsAsRenderedInFullUntilAsleep)
+{
+    // One key held for a second and released: rendered with silence skipping and in full, the two
+    // may differ by 1e-6 (-120 dBFS) at most at any sample, up to two seconds into the instance's
+    // sleep (every effect asleep, no slice rendered), which must come within 150 s.
+    const auto& presets = factoryPresets();
+    ASSERT_LT ((size_t) GetParam(), presets.size());
+    const auto& preset = presets[(size_t) GetParam()];
+    const double rate = 44100.0;
+    const int block = 512;
+
+    ProcessorRig skipping (rate, block), inFull (rate, block);
+    inFull.processor.setSilenceSkipping (false);
+    for (auto* rig : { &skipping, &inFull })
+    {
+        rig->processor.applyPreset (preset);
+        rig->processor.prepareToPlay (rate, block);
+    }
+
+    const auto blocksPerSecond = (int) (rate / block);
+    auto worst = 0.0f;
+    int asleepSince = -1;
+    for (int b = 0; b < 150 * blocksPerSecond && (asleepSince < 0 || b < asleepSince + 2 * blocksPerSecond); ++b)
+    {
+        std::vector<std::pair<int, juce::MidiMessage>> input;
+        if (b == 0)
+            input.emplace_back (0, ProcessorRig::on (57, 100));
+        if (b == blocksPerSecond)
+            input.emplace_back (0, ProcessorRig::off (57));
+        const auto before = skipping.processor.silentSliceCount();
+        skipping.render (input);
+        inFull.render (input);
+        worst = std::max (worst, blockDifference (skipping.audio, inFull.audio));
+        if (skipping.processor.silentSliceCount() > before)
+        {
+            if (asleepSince < 0)
+                asleepSince = b;
+        }
+        else
+        {
+            asleepSince = -1;
+        }
+    }
+    EXPECT_LE (worst, 1.0e-6f);
+    EXPECT_GE (asleepSince, 0) << "the instance fell asleep within 150 s";
+    EXPECT_EQ (inFull.processor.silentSliceCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (FactoryPresets, PlayedAndReleased, testing::Range (0, 122),
+                          [] (const testing::TestParamInfo<int>& row)
+                          {
+                              const auto& presets = factoryPresets();
+                              auto name = (size_t) row.param < presets.size() ? presets[(size_t) row.param].name
+                                                                               : juce::String (row.param);
+                              return (juce::String (row.param) + "_" + name.retainCharacters (
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+                                  .toStdString();
+                          });
