@@ -532,7 +532,7 @@ MINIMAL = [
      dict(color=36, echo_time="1/16", nlen=3, nvals=[0, 12, 0])),
     ("Echoing Crumb", "KEYS", "sus4", "DROP 2", "..x.......o.....",
      dict(echo_time="1/8D", echo_heads="1+3", nlen=16, echo_send=55,
-          echo_feedback=70, decay=300, strum=6)),
+          echo_feedback=58, decay=300, strum=6)),
     ("Elastic Needle", "GLASS", "quartal 5", "DROP 2", ".x...x.....x....",
      dict(nlen=5, nvals=[0, 12, 0, -12, 7], low_root="OFF", strum=9,
           attack=6)),

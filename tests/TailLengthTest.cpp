@@ -154,6 +154,20 @@ TEST (TailLength, AnEchoThatHoldsItselfReportsAnInfiniteTail)
 }
 
 // The infinite case through processBlock: the repeats are still loud half a minute after release.
+TEST (TailLength, EveryFactoryPresetComesToAnEnd)
+{
+    // A preset whose echo holds itself would ring on after every release, and hosts would keep
+    // rendering it for ever.
+    ProcessorRig rig (48000.0, 512);
+
+    for (const auto& preset : factoryPresets())
+    {
+        SCOPED_TRACE (preset.name);
+        rig.processor.applyPreset (preset);
+        EXPECT_TRUE (std::isfinite (rig.processor.getTailLengthSeconds()));
+    }
+}
+
 TEST (TailLength, FeedbackAboveFullHoldsTheRepeatsUp)
 {
     const auto values = valuesWith (false, { { P::echoFeedback, 110.0f } });
