@@ -29,7 +29,7 @@ if [ "${1:-}" != "--inside-display" ]; then
     : > "$work/alsa.conf"
 
     HOME="$work/home" ALSA_CONFIG_PATH="$work/alsa.conf" \
-        timeout --kill-after=5 80 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside-display "$app" "$work"
+        timeout --kill-after=5 170 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside-display "$app" "$work"
     exit $?
 fi
 
@@ -46,6 +46,19 @@ fail() {
     fi
     [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
     exit 1
+}
+
+# Waits until the panel is drawn: the header's title plate (canvas 200, 30) is lighter than an
+# empty window. A slow machine (or a sanitized build) may take a while over the first paint.
+waitForPanel() {
+    local brightness=0
+    for _ in $(seq 40); do
+        import -window "$window_id" "$work/window.png" 2>/dev/null || fail "could not capture the window"
+        brightness="$(convert "$work/window.png" -crop 1x1+164+54 -colorspace Gray -format '%[fx:int(255*p{0,0})]' info:)"
+        [ "${brightness:-0}" -gt 8 ] && return 0
+        sleep 0.5
+    done
+    fail "the panel was not drawn within 20 s (header pixel brightness ${brightness:-none})"
 }
 
 namedTopLevelWindows() {
@@ -76,10 +89,7 @@ height="$(sed -n 's/^ *Height: //p' <<<"$geometry")"
 [ "$((width - 8))" = "1120" ] && [ "$((height - 34))" = "720" ] ||
     fail "window of $width x $height, expected the 1120 x 720 panel in JUCE's frame (1128 x 754)"
 
-# The panel is drawn: the header's title plate (canvas 200, 30) is lighter than an empty window.
-import -window "$window_id" "$work/window.png" 2>/dev/null || fail "could not capture the window"
-brightness="$(convert "$work/window.png" -crop 1x1+164+54 -colorspace Gray -format '%[fx:int(255*p{0,0})]' info:)"
-[ "${brightness:-0}" -gt 8 ] || fail "the panel was not drawn (header pixel brightness ${brightness:-none})"
+waitForPanel
 
 # A device error or any other dialog would show as a second window.
 sleep 3
@@ -147,7 +157,7 @@ startProgram() {
         sleep 0.1
     done
     [ -n "$window_id" ] || fail "no Plinkwell window"
-    sleep 1
+    waitForPanel
 }
 
 # The close button sits at the right end of JUCE's 26-pixel title bar.
