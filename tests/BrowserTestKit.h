@@ -30,6 +30,7 @@ public:
     void makePanel()
     {
         browser = nullptr;
+        switchOffAutomaticUpdateCheck();
         panel = std::make_unique<MainPanel> (processor);
         panel->setBounds (0, 0, 1400, 900);
         panel->addToDesktop (0);

@@ -1,3 +1,4 @@
+#include "DataFolderTestKit.h"
 #include "MessagePump.h"
 #include "MouseEventKit.h"
 #include "ProcessorTestKit.h"
@@ -804,6 +805,7 @@ TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
 
 TEST (SequencerViewOnThePanel, SitsBetweenTheChordDisplayAndTheMeter)
 {
+    switchOffAutomaticUpdateCheck();
     PlinkwellProcessor processor;
     MainPanel panel (processor);
     panel.setBounds (0, 0, 1400, 900);

@@ -53,9 +53,11 @@ fail() {
 waitForPanel() {
     local brightness=0
     for _ in $(seq 40); do
-        import -window "$window_id" "$work/window.png" 2>/dev/null || fail "could not capture the window"
-        brightness="$(convert "$work/window.png" -crop 1x1+164+54 -colorspace Gray -format '%[fx:int(255*p{0,0})]' info:)"
-        [ "${brightness:-0}" -gt 8 ] && return 0
+        # A window that is not mapped yet cannot be captured: that counts as not drawn yet.
+        if import -window "$window_id" "$work/window.png" 2>/dev/null; then
+            brightness="$(convert "$work/window.png" -crop 1x1+164+54 -colorspace Gray -format '%[fx:int(255*p{0,0})]' info:)"
+            [ "${brightness:-0}" -gt 8 ] && return 0
+        fi
         sleep 0.5
     done
     fail "the panel was not drawn within 20 s (header pixel brightness ${brightness:-none})"
