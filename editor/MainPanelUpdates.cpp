@@ -6,6 +6,7 @@
 
 #include "editor/updates/MakerSite.h"
 #include "model/SettingsStore.h"
+#include "model/Version.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ void MainPanel::showCachedRelease()
                                   getSetting (SettingsKey::latestWindows, {}) }.sanitised();
     const auto skipped = getSetting (SettingsKey::skippedVersion, {});
 
-    if (shouldShowRelease (stored.version, pkw::updates::productVersion, skipped))
+    if (shouldShowRelease (stored.version, productVersion, skipped))
         showUpdateBanner (stored);
 }
 
@@ -109,7 +110,7 @@ void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> pan
     {
         // A check on demand shows a newer release even when the user skipped it.
         const auto skipped = interactive ? juce::String() : getSetting (SettingsKey::skippedVersion, {});
-        show = shouldShowRelease (release.version, pkw::updates::productVersion, skipped);
+        show = shouldShowRelease (release.version, productVersion, skipped);
     }
 
     if (show)
@@ -121,7 +122,7 @@ void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> pan
     if (! interactive)
         return;
 
-    const auto message = ok ? "Plinkwell " + juce::String (pkw::updates::productVersion) + " is the latest version."
+    const auto message = ok ? "Plinkwell " + juce::String (productVersion) + " is the latest version."
                             : "Couldn't reach " + pkw::updates::makerSiteName()
                                   + ". Check your internet connection and try again.";
 

@@ -3,9 +3,9 @@
 #include "editor/MainPanel.h"
 #include "editor/Skins.h"
 #include "editor/updates/MakerSite.h"
-#include "editor/updates/Release.h"
 #include "model/PresetLibrary.h"
 #include "model/SettingsStore.h"
+#include "model/Version.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ juce::PopupMenu makeOptionsMenu()
         colour.addItem (OptionsMenuItem::skinBase + i, names[i], true, i == theme::currentSkin());
 
     juce::PopupMenu menu;
-    menu.addSectionHeader ("PLINKWELL " + juce::String (pkw::updates::productVersion));
+    menu.addSectionHeader ("PLINKWELL " + juce::String (productVersion));
     menu.addSubMenu ("Colour", colour);
     menu.addSubMenu ("Window size", windowSize);
     menu.addSeparator();

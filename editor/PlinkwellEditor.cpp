@@ -33,7 +33,7 @@ double scaleFromState (const juce::var& value)
 
 PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      instrument (p),
       panel (p)
 {
     addAndMakeVisible (panel);
@@ -45,7 +45,7 @@ PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
     auto stored = (float) getSetting (SettingsKey::uiScale, "0.8").getDoubleValue();
     stored = stored > 0.0f ? clampScale (stored) : defaultScale;
 
-    setScale ((float) scaleFromState (processor.valueTreeState.state.getProperty (uiScaleProperty, (double) stored)));
+    setScale ((float) scaleFromState (instrument.valueTreeState.state.getProperty (uiScaleProperty, (double) stored)));
 }
 
 PlinkwellEditor::~PlinkwellEditor()
@@ -57,7 +57,7 @@ void PlinkwellEditor::setScale (float newScale)
 {
     const auto s = std::isfinite (newScale) ? clampScale (newScale) : defaultScale;
     scale = s;
-    processor.valueTreeState.state.setProperty (uiScaleProperty, (double) s, nullptr);
+    instrument.valueTreeState.state.setProperty (uiScaleProperty, (double) s, nullptr);
 
     const juce::ScopedValueSetter<bool> guard (settingScale, true);
 
@@ -80,7 +80,7 @@ void PlinkwellEditor::resized()
     if (! settingScale)
     {
         scale = clampScale ((float) getWidth() / (float) MainPanel::canvasWidth);
-        processor.valueTreeState.state.setProperty (uiScaleProperty, (double) scale, nullptr);
+        instrument.valueTreeState.state.setProperty (uiScaleProperty, (double) scale, nullptr);
     }
 
     panel.setTransform (juce::AffineTransform::scale (scale));

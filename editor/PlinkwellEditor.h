@@ -28,7 +28,8 @@ public:
     MainPanel& getPanel() noexcept { return panel; }
 
 private:
-    PlinkwellProcessor& processor;
+    // Not named processor: that is AudioProcessorEditor's own reference, as a plain AudioProcessor.
+    PlinkwellProcessor& instrument;
     MainPanel panel;
     float scale = defaultScale;
     bool settingScale = false;

@@ -1,6 +1,7 @@
 #include "engine/PlinkwellProcessor.h"
 
 #include "model/UserPresetFile.h"
+#include "model/Version.h"
 
 #include <cmath>
 
@@ -14,7 +15,11 @@ const juce::Identifier presetNameProperty ("presetName");
 const juce::Identifier presetKeyProperty ("presetKey");
 const juce::Identifier patternProperty ("pattern");
 const juce::Identifier versionProperty ("version");
-const char* const stateVersion = "1.0.2";
+const juce::Identifier formatVersionProperty ("formatVersion");
+// The layout of the state itself, apart from the program's version: raised only when the
+// meaning of what is stored changes. States without it, all those written before it
+// existed, are format 1.
+constexpr int stateFormatVersion = 1;
 
 /** The document of a binary XML block, or null when the header is not ours or the XML is
     unusable (the guarded parser also refuses broken UTF-8 and real nesting beyond 16). */
@@ -95,7 +100,8 @@ void PlinkwellProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (presetNameProperty, getPresetName(), nullptr);
     state.setProperty (presetKeyProperty, getPresetKey(), nullptr);
     state.setProperty (patternProperty, patternToJson (getPattern()), nullptr);
-    state.setProperty (versionProperty, stateVersion, nullptr);
+    state.setProperty (versionProperty, productVersion, nullptr);
+    state.setProperty (formatVersionProperty, stateFormatVersion, nullptr);
 
     if (auto xml = state.createXml())
         writeBinaryXml (*xml, destData);

@@ -1,12 +1,17 @@
 #include "model/UserPresetFile.h"
 
+#include "model/Version.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
 const char* const presetTag = "PKW_PRESET";
-const char* const presetFileVersion = "1.0.2";
+// The layout of the file itself, apart from the program's version: raised only when the
+// meaning of what is stored changes. Files without it, all those written before it existed,
+// are format 1.
+constexpr int presetFileFormatVersion = 1;
 const char* const presetExtension = ".pkwpreset";
 constexpr int maxPresetFileNameLength = 80;
 } // namespace
@@ -47,7 +52,8 @@ juce::String saveUserPreset (const juce::String& name, const juce::String& categ
     juce::XmlElement root (presetTag);
     root.setAttribute ("name", name.trim());
     root.setAttribute ("category", category);
-    root.setAttribute ("version", presetFileVersion);
+    root.setAttribute ("version", productVersion);
+    root.setAttribute ("formatVersion", presetFileFormatVersion);
 
     for (int i = 0; i < parameterCount; ++i)
     {

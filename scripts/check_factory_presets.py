@@ -8,26 +8,27 @@ as the controls spell them, every sequencer lane legal as the pattern model
 quantises it, "Golden Ripple" unchanged, and the file layout (UTF-8, one
 space per level, one value per line, CRLF).
 
-    python3 scripts/check_factory_presets.py [path]
+The parameters' ids, kinds, ranges, steps and choice texts, the chord symbols
+and the lanes' legal values come from the instrument's own code: the build
+prints them as JSON (build/tests/instrument_tables.json, written by the
+program plinkwell_instrument_tables). What stays here is what this library
+itself promises: its names, which parameters it lists, the texts and spans it
+keeps to, and "Golden Ripple".
+
+    python3 scripts/check_factory_presets.py [--tables TABLES.json] [path]
 """
 
+import argparse
 import collections
 import json
-import math
 import os
 import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_PATH = os.path.join(ROOT, "resources", "factory_presets.json")
+DEFAULT_TABLES = os.path.join(ROOT, "build", "tests", "instrument_tables.json")
 
-CHORD_SYMBOLS = [
-    "m7", "m9", "m11", "m13", "m", "m6", "m6/9", "m(add9)", "mMaj7", "mMaj9",
-    "m7b5", "maj7", "maj9", "maj13", "maj7#11", "6/9", "add9", "6", "", "7",
-    "9", "13", "7#9", "7b9", "sus2", "sus4", "7sus4", "9sus4", "6sus4",
-    "dub m7", "dub m9", "dub m11", "deep m9", "quartal", "quartal 5", "fifths",
-    "5", "dim", "dim7", "aug", "maj7#5", "aug6",
-]
 # The chord colours the factory library draws from.
 LIBRARY_CHORDS = {
     "m7", "m9", "m11", "m6/9", "m(add9)", "maj7", "maj9", "maj13", "6/9",
@@ -36,54 +37,6 @@ LIBRARY_CHORDS = {
 }
 
 F, I, C, B = "float", "int", "choice", "bool"
-# id: (kind, min, max, choices)
-PARAMS = {
-    "chord": (C, 0, 41, CHORD_SYMBOLS),
-    "voicing": (C, 0, 4, ["NATURAL", "CLOSE", "DROP 2", "OPEN", "WIDE"]),
-    "inversion": (I, 0, 4, None), "octave": (I, -2, 2, None),
-    "low_root": (C, 0, 2, ["OFF", "-1 OCT", "-2 OCT"]),
-    "strum": (F, 0, 120, None), "human": (F, 0, 100, None),
-    "play_mode": (C, 0, 2, ["POLY", "MONO", "LEGATO"]),
-    "glide": (F, 0, 2000, None), "velocity": (F, 0, 100, None),
-    "root_note": (I, 24, 84, None),
-    "source": (C, 0, 5, ["ANALOG", "PULSE", "ORGAN", "KEYS", "GLASS", "VOX"]),
-    "color": (F, 0, 100, None), "detune": (F, 0, 100, None),
-    "noise": (F, 0, 100, None), "drift": (F, 0, 100, None),
-    "width": (F, 0, 100, None),
-    "filter_type": (C, 0, 3, ["LP 24", "LP 12", "BAND", "HIGH"]),
-    "cutoff": (F, 30, 18000, None), "resonance": (F, 0, 100, None),
-    "env_amount": (F, -100, 100, None), "snap": (F, 5, 3000, None),
-    "attack": (F, 0, 5000, None), "decay": (F, 10, 5000, None),
-    "sustain": (F, 0, 100, None), "release": (F, 5, 10000, None),
-    "move": (F, 0, 100, None),
-    "move_rate": (C, 0, 7, ["8 BARS", "4 BARS", "2 BARS", "1 BAR", "1/2",
-                            "1/4", "1/8", "1/16"]),
-    "drive": (F, 0, 100, None),
-    "chorus": (C, 0, 3, ["OFF", "I", "II", "I+II"]),
-    "echo_send": (F, 0, 100, None),
-    "echo_time": (C, 0, 7, ["1/16", "1/8T", "1/8", "1/8D", "1/4T", "1/4",
-                            "1/4D", "1/2"]),
-    "echo_heads": (C, 0, 6, ["1", "2", "3", "1+2", "2+3", "1+3", "1+2+3"]),
-    "echo_feedback": (F, 0, 110, None), "echo_tone": (F, 0, 100, None),
-    "echo_wow": (F, 0, 100, None), "echo_width": (F, 0, 100, None),
-    "echo_to_space": (F, 0, 100, None), "space_send": (F, 0, 100, None),
-    "space_mode": (C, 0, 5, ["PLATE", "HALL", "CLOUD", "BLOOM", "SHIMMER",
-                             "ABYSS"]),
-    "space_decay": (F, 0.3, 30, None), "space_size": (F, 0, 100, None),
-    "space_predelay": (F, 0, 250, None), "space_tone": (F, 0, 100, None),
-    "space_mod": (F, 0, 100, None), "pump": (F, 0, 100, None),
-    "pump_rate": (C, 0, 2, ["1/4", "1/8", "1/2"]),
-    "seq_on": (B, 0, 1, None),
-    "seq_rate": (C, 0, 7, ["1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4",
-                           "1/2", "1 BAR"]),
-    "swing": (F, 0, 100, None),
-    "seq_trigger": (C, 0, 2, ["KEYS", "LATCH", "TRANSPORT"]),
-    "volume": (F, -36, 12, None),
-    "filter_character": (C, 0, 3, ["CLEAN", "LADDER", "ACID", "VINTAGE"]),
-    "fat": (B, 0, 1, None),
-    "space_vintage": (C, 0, 3, ["OFF", "SUBTLE", "OLD", "EXTREME"]),
-}
-ONE_DECIMAL = {"space_decay", "volume"}
 
 ALWAYS = {
     "source", "color", "detune", "drift", "width", "filter_type", "cutoff",
@@ -172,27 +125,60 @@ NAMES = collections.OrderedDict([
 COUNTS = {"Dub Techno": 30, "Deep House": 25, "Minimal": 20, "Techno": 15,
           "Long Chords": 20, "Chicago": 12}
 
-# lane id: (min, max, integer)
-LANES = collections.OrderedDict([
-    ("steps", (0, 1, True)), ("length", (0.25, 16, False)),
-    ("note", (-24, 24, True)), ("velocity", (1, 127, True)),
-    ("cutoff", (-48, 48, True)), ("delay", (0, 200, True)),
-    ("reverb", (0, 200, True)), ("chance", (0, 100, True)),
-])
+
+class Tables:
+    """The instrument's tables, as plinkwell_instrument_tables prints them."""
+
+    def __init__(self, data):
+        symbols = data["chordSymbols"]
+        # id: (kind, min, max, choice texts as a preset file spells them)
+        self.params = collections.OrderedDict()
+        # id: (step, decimals) of the numbers whose step is a fraction, which
+        # are written with as many decimals as the step has (0.1: one)
+        self.fractional = {}
+        for p in data["parameters"]:
+            choices = symbols if p["id"] == "chord" else p["choices"]
+            self.params[p["id"]] = (p["kind"], p["min"], p["max"],
+                                    choices if p["kind"] == C else None)
+            step = p["step"]
+            if p["kind"] == F and step < 1:
+                decimals = len(repr(float(step)).split(".")[1])
+                self.fractional[p["id"]] = (step, decimals)
+        # lane id: (integer, the values the pattern model keeps), in pattern order
+        self.lanes = collections.OrderedDict(
+            (lane["id"], (lane["integer"], set(lane["values"])))
+            for lane in data["lanes"])
 
 
-def round_half_away(x):
-    return math.floor(x + 0.5) if x >= 0 else -math.floor(-x + 0.5)
-
-
-def quantize(lane, x):
-    lo, hi, integer = LANES[lane]
-    y = min(max(x, lo), hi)
-    if lane == "steps":
-        return 1.0 if y > 0.5 else 0.0
-    if lane == "length":
-        return min(max(round_half_away(y * 4) * 0.25, 0.25), 16.0)
-    return float(round_half_away(y)) if integer else y
+def load_tables(path, errors):
+    try:
+        with open(path, "rb") as f:
+            tables = Tables(json.loads(f.read().decode("utf-8")))
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        errors.append("tables: cannot read %s (%s); build the tests first, or "
+                      "name the file with --tables" % (path, e))
+        return None
+    ids = set(tables.params)
+    listed = ALWAYS | OPTIONAL | NEVER
+    for pid in sorted(ids - listed):
+        errors.append("tables: parameter %s is in none of ALWAYS, OPTIONAL, "
+                      "NEVER" % pid)
+    for pid in sorted(listed - ids):
+        errors.append("tables: %s is not a parameter of the instrument" % pid)
+    if (ALWAYS & OPTIONAL) or (ALWAYS & NEVER) or (OPTIONAL & NEVER):
+        errors.append("tables: ALWAYS, OPTIONAL and NEVER overlap")
+    for pid in ALLOWED_TEXTS:
+        choices = tables.params.get(pid, (None, 0, 0, None))[3] or []
+        for text in sorted(ALLOWED_TEXTS[pid] - set(choices)):
+            errors.append("tables: %s has no choice %r" % (pid, text))
+    for pid, (lo, hi) in BOUNDS.items():
+        if pid not in tables.params:
+            continue
+        _, plo, phi, _ = tables.params[pid]
+        if not plo <= lo <= hi <= phi:
+            errors.append("tables: the library span %g..%g of %s leaves its "
+                          "range %g..%g" % (lo, hi, pid, plo, phi))
+    return tables
 
 
 def golden_ripple_expected():
@@ -233,7 +219,7 @@ def is_number(v):
     return isinstance(v, (int, float)) and not isinstance(v, bool)
 
 
-def check_layout(raw, errors):
+def check_layout(raw, tables, errors):
     if raw.startswith(b"\xef\xbb\xbf"):
         errors.append("layout: file starts with a byte-order mark")
     try:
@@ -254,15 +240,15 @@ def check_layout(raw, errors):
     if text.rstrip("\r\n").replace("\r\n", "\n") != canonical:
         errors.append("layout: not one value per line indented one space "
                       "per level")
-    for key in ONE_DECIMAL:
+    for key, (_, decimals) in sorted(tables.fractional.items()):
         for m in re.finditer(r'"%s": (\S+?),?\r\n' % key, text):
-            if not re.fullmatch(r"-?\d+\.\d", m.group(1)):
-                errors.append("layout: %s written as %s, not with one decimal"
-                              % (key, m.group(1)))
+            if not re.fullmatch(r"-?\d+\.\d{%d}" % decimals, m.group(1)):
+                errors.append("layout: %s written as %s, not with %d "
+                              "decimal(s)" % (key, m.group(1), decimals))
     return data
 
 
-def check_params(where, params, errors):
+def check_params(where, params, tables, errors):
     ids = set(params)
     for missing in sorted(ALWAYS - ids):
         errors.append("%s: %s missing" % (where, missing))
@@ -274,9 +260,9 @@ def check_params(where, params, errors):
     if ("move" in ids) != ("move_rate" in ids):
         errors.append("%s: move and move_rate must come together" % where)
     for pid, value in params.items():
-        if pid not in PARAMS:
+        if pid not in tables.params:
             continue
-        kind, lo, hi, choices = PARAMS[pid]
+        kind, lo, hi, choices = tables.params[pid]
         if kind == C:
             if not isinstance(value, str) or value not in choices:
                 errors.append("%s: %s = %r is no choice text"
@@ -292,10 +278,13 @@ def check_params(where, params, errors):
         if not is_number(value):
             errors.append("%s: %s = %r is not a number" % (where, pid, value))
             continue
-        if pid in ONE_DECIMAL:
-            if not isinstance(value, float) or round(value, 1) != value:
-                errors.append("%s: %s = %r, not one decimal"
-                              % (where, pid, value))
+        if pid in tables.fractional:
+            step, decimals = tables.fractional[pid]
+            steps = value / step
+            if (not isinstance(value, float) or round(value, decimals) != value
+                    or abs(steps - round(steps)) > 1e-6):
+                errors.append("%s: %s = %r, not a multiple of %g"
+                              % (where, pid, value, step))
         elif type(value) is not int:
             errors.append("%s: %s = %r, not a whole number"
                           % (where, pid, value))
@@ -309,8 +298,8 @@ def check_params(where, params, errors):
                               % (where, pid, value, blo, bhi))
 
 
-def check_pattern(where, pattern, errors):
-    if not isinstance(pattern, dict) or list(pattern) != list(LANES):
+def check_pattern(where, pattern, tables, errors):
+    if not isinstance(pattern, dict) or list(pattern) != list(tables.lanes):
         errors.append("%s: pattern lanes are %r" % (
             where, list(pattern) if isinstance(pattern, dict) else pattern))
         return
@@ -326,22 +315,32 @@ def check_pattern(where, pattern, errors):
                           % (where, lane_id))
             continue
         for i, x in enumerate(values):
-            if not is_number(x) or quantize(lane_id, x) != x:
+            integer, legal = tables.lanes[lane_id]
+            if not is_number(x) or x not in legal:
                 errors.append("%s: lane %s step %d = %r is not a legal value"
                               % (where, lane_id, i, x))
                 break
-            if LANES[lane_id][2] and type(x) is not int:
+            if integer and type(x) is not int:
                 errors.append("%s: lane %s step %d = %r, not a whole number"
                               % (where, lane_id, i, x))
                 break
 
 
 def main(argv):
-    path = argv[0] if argv else DEFAULT_PATH
+    parser = argparse.ArgumentParser(
+        description="Data check of the factory presets")
+    parser.add_argument("--tables", default=DEFAULT_TABLES,
+                        help="the instrument's tables as JSON (default: %(default)s)")
+    parser.add_argument("path", nargs="?", default=DEFAULT_PATH,
+                        help="the preset file (default: %(default)s)")
+    args = parser.parse_args(argv)
     errors = []
-    with open(path, "rb") as f:
+    tables = load_tables(args.tables, errors)
+    if tables is None:
+        return report(errors, None)
+    with open(args.path, "rb") as f:
         raw = f.read()
-    data = check_layout(raw, errors)
+    data = check_layout(raw, tables, errors)
     if data is None:
         return report(errors, None)
     presets = data.get("presets") if isinstance(data, dict) else None
@@ -364,8 +363,8 @@ def main(argv):
         if not isinstance(p["params"], dict):
             errors.append("%s: params is not an object" % where)
             continue
-        check_params(where, p["params"], errors)
-        check_pattern(where, p["pattern"], errors)
+        check_params(where, p["params"], tables, errors)
+        check_pattern(where, p["pattern"], tables, errors)
 
     expected_order = [(c, n) for c, names in NAMES.items() for n in names]
     actual_order = [(p.get("category"), p.get("name")) for p in presets
@@ -405,7 +404,7 @@ def main(argv):
         for lane_id, lane in p["pattern"].items():
             if isinstance(lane, dict):
                 lengths[lane_id][lane.get("len")] += 1
-    for lane_id in LANES:
+    for lane_id in tables.lanes:
         want = 32 if lane_id == "note" else 16
         common = lengths[lane_id].most_common(1)
         if not common or common[0][0] != want:

@@ -1,5 +1,7 @@
 #include "ProcessorTestKit.h"
 
+#include <algorithm>
+
 namespace
 {
 using Notes = std::vector<int>;
@@ -161,4 +163,106 @@ TEST_F (LiveMidi, RepeatedKeyIsHeldOnceAtTheNewestPosition)
     // 60 is newest, then 64: releasing 60 hands the chord to 64, releasing 64 ends it.
     EXPECT_EQ (ProcessorRig::notesOf (rig.render ({ { 0, ProcessorRig::off (60) } }), true), eMinor9);
     EXPECT_EQ (ProcessorRig::notesOf (rig.render ({ { 0, ProcessorRig::off (64) } }), false), eMinor9);
+}
+
+//==============================================================================
+namespace
+{
+/** One note-on as the host receives it: the note, its velocity and its sample counted from the
+    start of the first block. */
+struct HeardNote
+{
+    int note, velocity, sample;
+
+    bool operator== (const HeardNote&) const = default;
+};
+
+/** The note-ons of the rendered blocks, lowest note first. */
+std::vector<HeardNote> noteOnsOf (const std::vector<ProcessorRig::Event>& events, int blockSize, int firstBlock = 0)
+{
+    std::vector<HeardNote> heard;
+
+    for (const auto& e : events)
+        if (e.message.isNoteOn())
+            heard.push_back ({ e.message.getNoteNumber(), e.message.getVelocity(),
+                               (e.blockIndex - firstBlock) * blockSize + e.sample });
+
+    std::sort (heard.begin(), heard.end(), [] (const HeardNote& a, const HeardNote& b) { return a.note < b.note; });
+    return heard;
+}
+
+/** Plays key 60 at velocity 64 at the start of a block with the given humanize and strum (both in
+    the controls' units) and returns the chord's note-ons, all of which have arrived after 0.1 s. */
+std::vector<HeardNote> humanisedChord (ProcessorRig& rig, float human, float strum)
+{
+    rig.set (ParameterIndex::human, human);
+    rig.set (ParameterIndex::strum, strum);
+    const int firstBlock = rig.blocksRendered;
+    auto events = rig.render ({ { 0, ProcessorRig::on (60, 64) } });
+    rig.renderFor (0.1, &events);
+    return noteOnsOf (events, rig.blockSize, firstBlock);
+}
+
+int distinctCount (std::vector<int> values)
+{
+    std::sort (values.begin(), values.end());
+    return (int) (std::unique (values.begin(), values.end()) - values.begin());
+}
+} // namespace
+
+TEST (Humanize, SpreadsEachChordsNotesInTimeAndVelocityWithinItsDepthAndIsTheSameInEveryRun)
+{
+    // At 48 kHz: HUMAN at 100 % delays a note by up to 14 ms (672 samples) and moves its velocity
+    // by up to 12 %; STRUM spaces the notes by its time (10 ms: 480 samples). Key velocity 64.
+    const struct
+    {
+        float human, strum;
+        int maxDelay, strumStep, lowestVelocity, highestVelocity;
+    } cases[] = {
+        { 100.0f, 0.0f, 672, 0, 56, 72 },
+        { 50.0f, 0.0f, 336, 0, 60, 68 },
+        { 100.0f, 10.0f, 672, 480, 56, 72 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("human " + juce::String (c.human) + " %, strum " + juce::String (c.strum) + " ms");
+        ProcessorRig rig, again;
+        const auto heard = humanisedChord (rig, c.human, c.strum);
+        ASSERT_EQ (heard.size(), cMinor9.size());
+
+        std::vector<int> velocities, delays;
+
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const auto delay = heard[i].sample - (int) i * c.strumStep;
+            EXPECT_GE (delay, 0) << "note " << heard[i].note;
+            EXPECT_LT (delay, c.maxDelay) << "note " << heard[i].note;
+            EXPECT_GE (heard[i].velocity, c.lowestVelocity) << "note " << heard[i].note;
+            EXPECT_LE (heard[i].velocity, c.highestVelocity) << "note " << heard[i].note;
+            velocities.push_back (heard[i].velocity);
+            delays.push_back (delay);
+        }
+
+        EXPECT_GE (distinctCount (velocities), 3) << "each note gets its own velocity";
+        EXPECT_GE (distinctCount (delays), 3) << "each note gets its own delay";
+        EXPECT_EQ (humanisedChord (again, c.human, c.strum), heard) << "a fresh instrument plays it the same";
+    }
+}
+
+TEST (Humanize, AChordPlayedWithoutItLeavesTheNextChordsHumanisationAsItWouldBe)
+{
+    // The humanizer draws for every note whatever its depth, so turning HUMAN down for one chord
+    // does not shift the random numbers of the chords after it.
+    const auto secondChord = [] (float firstHuman)
+    {
+        ProcessorRig rig;
+        humanisedChord (rig, firstHuman, 0.0f);
+        rig.render ({ { 0, ProcessorRig::off (60) } });
+        return humanisedChord (rig, 100.0f, 0.0f);
+    };
+
+    const auto afterPlain = secondChord (0.0f);
+    ASSERT_EQ (afterPlain.size(), cMinor9.size());
+    EXPECT_EQ (afterPlain, secondChord (100.0f));
 }

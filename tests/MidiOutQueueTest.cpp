@@ -1,7 +1,10 @@
+#include "ProcessorTestKit.h"
+
 #include "engine/EngineRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -62,32 +65,39 @@ TEST (MidiOutQueue, PassThroughStopsAt64WhileNotesAreStillTaken)
     EXPECT_EQ (q.count, 66);
 }
 
-TEST (MidiOutQueue, EventsKeepTheirFields)
+// What reaches the host, byte for byte: the chord of a key on channel 1 at the key's velocity,
+// one note-off per note when the key goes up, and the wheel and the bend passed on, each at the
+// sample where it happened.
+TEST (MidiOut, HostReceivesTheChordItsReleaseAndThePassedOnControllersAsMidiBytes)
 {
-    MidiOutQueue q;
-    ASSERT_TRUE (q.addNoteOn (3, 64, 127));
-    ASSERT_TRUE (q.addNoteOff (4, 64));
-    ASSERT_TRUE (q.addPassThrough (5, MidiOutEvent::controller, 1, 99));
-    ASSERT_TRUE (q.addPassThrough (6, MidiOutEvent::pitchBend, 0, 16383));
+    ProcessorRig rig;
+    rig.set (ParameterIndex::human, 0.0f); // every note of the chord on the key's sample
+    const auto out = rig.render ({ { 3, ProcessorRig::on (60, 127, 4) },
+                                   { 40, ProcessorRig::off (60, 4) },
+                                   { 50, ProcessorRig::cc (1, 99, 2) },
+                                   { 60, juce::MidiMessage::pitchWheel (2, 12345) } });
 
-    const MidiOutEvent expected[] = {
-        { 3, 127, MidiOutEvent::noteOn, 64 },
-        { 4, 0, MidiOutEvent::noteOff, 64 },
-        { 5, 99, MidiOutEvent::controller, 1 },
-        { 6, 16383, MidiOutEvent::pitchBend, 0 },
-    };
+    using Bytes = std::vector<int>;
+    std::vector<std::pair<int, Bytes>> expected;
 
-    ASSERT_EQ (q.count, 4);
+    for (int note : { 60, 63, 67, 70, 74 }) // "m9" on key 60
+        expected.push_back ({ 3, { 0x90, note, 127 } });
 
-    for (int i = 0; i < 4; ++i)
+    for (int note : { 60, 63, 67, 70, 74 })
+        expected.push_back ({ 40, { 0x80, note, 0 } });
+
+    expected.push_back ({ 50, { 0xb0, 1, 99 } });
+    expected.push_back ({ 60, { 0xe0, 12345 & 0x7f, 12345 >> 7 } }); // 14 bits, low 7 first
+
+    std::vector<std::pair<int, Bytes>> received;
+
+    for (const auto& e : out)
     {
-        SCOPED_TRACE (i);
-        const auto& e = q.events[(size_t) i];
-        EXPECT_EQ (e.sample, expected[i].sample);
-        EXPECT_EQ (e.value, expected[i].value);
-        EXPECT_EQ (e.type, expected[i].type);
-        EXPECT_EQ (e.data, expected[i].data);
+        const auto* data = e.message.getRawData();
+        received.push_back ({ e.sample, Bytes (data, data + e.message.getRawDataSize()) });
     }
+
+    EXPECT_EQ (received, expected);
 }
 
 TEST (MidiOutQueue, InsertionSortsBySampleAndKeepsSameSampleEventsInArrivalOrder)

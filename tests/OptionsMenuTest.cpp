@@ -10,6 +10,7 @@
 #include "engine/PlinkwellProcessor.h"
 #include "model/PresetLibrary.h"
 #include "model/SettingsStore.h"
+#include "model/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST_F (OptionsMenu, HoldsTheHeaderTheTwoSubmenusTheUpdateItemsTheFolderAndTheSi
     ASSERT_EQ (entries.size(), 9u);
 
     EXPECT_TRUE (entries[0].header);
-    EXPECT_EQ (entries[0].text, "PLINKWELL 1.0.2");
+    EXPECT_EQ (entries[0].text, "PLINKWELL " + juce::String (productVersion));
     EXPECT_EQ (entries[1].text, "Colour");
     EXPECT_NE (entries[1].subMenu, nullptr);
     EXPECT_EQ (entries[2].text, "Window size");

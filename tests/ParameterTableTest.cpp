@@ -1,3 +1,4 @@
+#include "engine/PlinkwellProcessor.h"
 #include "model/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 TEST (ParameterTable, FindsIdsExactly)
@@ -108,14 +110,48 @@ TEST (ParameterTable, SanitisedValuesAlwaysLieInRange)
     }
 }
 
-TEST (ParameterTable, Defaults)
+// The designed starting sound, as a host shows it: the text of each parameter's default, and
+// what a state that stores no values at all loads (every one of them missing).
+TEST (ParameterDefaults, HostShowsEachDefaultAndAStateWithoutValuesLoadsThemAll)
 {
-    const auto d = defaultParameterValues();
-    EXPECT_EQ (d[0], 1.0f);
-    EXPECT_EQ (d[10], 57.0f);
-    EXPECT_EQ (d[40], 4.5f);
-    EXPECT_EQ (d[52], 1.0f);
-    EXPECT_EQ (d[54], 0.0f);
+    const std::pair<const char*, const char*> defaults[] = {
+        { "chord", "Minor 9" }, { "voicing", "NATURAL" }, { "inversion", "0" }, { "octave", "0" },
+        { "low_root", "OFF" }, { "strum", "0 ms" }, { "human", "20 %" }, { "play_mode", "POLY" },
+        { "glide", "0 ms" }, { "velocity", "60 %" }, { "root_note", "A2" }, { "source", "ANALOG" },
+        { "color", "30 %" }, { "detune", "30 %" }, { "noise", "0 %" }, { "drift", "35 %" },
+        { "width", "60 %" }, { "filter_type", "LP 24" }, { "cutoff", "1.4 kHz" }, { "resonance", "25 %" },
+        { "env_amount", "35 %" }, { "snap", "220 ms" }, { "attack", "2 ms" }, { "decay", "450 ms" },
+        { "sustain", "35 %" }, { "release", "350 ms" }, { "move", "0 %" }, { "move_rate", "2 BARS" },
+        { "drive", "20 %" }, { "chorus", "I" }, { "echo_send", "30 %" }, { "echo_time", "1/8D" },
+        { "echo_heads", "1" }, { "echo_feedback", "45 %" }, { "echo_tone", "45 %" }, { "echo_wow", "35 %" },
+        { "echo_width", "60 %" }, { "echo_to_space", "35 %" }, { "space_send", "30 %" },
+        { "space_mode", "HALL" }, { "space_decay", "4.5 s" }, { "space_size", "60 %" },
+        { "space_predelay", "20 ms" }, { "space_tone", "45 %" }, { "space_mod", "50 %" }, { "pump", "0 %" },
+        { "pump_rate", "1/4" }, { "seq_on", "Off" }, { "seq_rate", "1/16" }, { "swing", "0 %" },
+        { "seq_trigger", "KEYS" }, { "volume", "0.0 dB" }, { "filter_character", "LADDER" }, { "fat", "Off" },
+        { "space_vintage", "OFF" },
+    };
+    ASSERT_EQ ((int) std::size (defaults), parameterCount);
+
+    // The instrument opens on a factory sound; an empty state takes it back to the defaults.
+    PlinkwellProcessor processor;
+    juce::MemoryBlock emptyState;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PLINKWELL"), emptyState);
+    processor.setStateInformation (emptyState.getData(), (int) emptyState.getSize());
+
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), parameterCount);
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& [id, text] = defaults[i];
+        SCOPED_TRACE (id);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr);
+        ASSERT_EQ (parameter->getParameterID(), id);
+        EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 1024), text) << "the host's default";
+        EXPECT_EQ (parameter->getCurrentValueAsText(), text) << "loaded from a state without values";
+    }
 }
 
 // CTest runs every test case in its own process, so here the tables really are built by

@@ -1,6 +1,7 @@
 #include "ProcessorTestKit.h"
 
 #include "model/PresetLibrary.h"
+#include "model/Version.h"
 
 namespace
 {
@@ -68,7 +69,8 @@ TEST (ProcessorState, WritesTheDocumentHostsAndPresetsExpect)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PLINKWELL");
-    EXPECT_EQ (xml->getStringAttribute ("version"), "1.0.2");
+    EXPECT_EQ (xml->getStringAttribute ("version"), juce::String (productVersion));
+    EXPECT_EQ (xml->getStringAttribute ("formatVersion"), "1");
     EXPECT_EQ (xml->getStringAttribute ("presetName"), p.getPresetName());
     EXPECT_EQ (xml->getStringAttribute ("pattern"), patternToJson (p.getPattern()));
     EXPECT_EQ (xml->getNumChildElements(), parameterCount);
@@ -201,4 +203,36 @@ TEST (ProcessorState, LoadedPatternReachesTheAudioThread)
 
     const auto out = rig.render ({ { 0, ProcessorRig::on (60) } });
     EXPECT_FALSE (ProcessorRig::notesOf (out, true).empty()) << "step 0 of the loaded pattern plays";
+}
+
+TEST (ProcessorState, AttributesComeInTheirOrderWithTheFormatVersionLast)
+{
+    PlinkwellProcessor p;
+    const auto block = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    juce::StringArray names;
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        names.add (xml->getAttributeName (i));
+
+    EXPECT_EQ (names.joinIntoString (" "), "presetName presetKey pattern version formatVersion");
+}
+
+TEST (ProcessorState, StatesWithoutAFormatVersionLoadAsFormatOne)
+{
+    // Every state written before the format version existed lacks it.
+    const char* const attributes[] = { "version=\"1.0.2\"", "version=\"1.0.2\" formatVersion=\"1\"" };
+
+    for (const auto* attribute : attributes)
+    {
+        SCOPED_TRACE (attribute);
+        PlinkwellProcessor p;
+        const auto block = blockOf (plinkwellXml ("<PARAM id=\"cutoff\" value=\"777\"/><PARAM id=\"chord\" value=\"30\"/>",
+                                                  juce::String ("presetName=\"Kept\" ") + attribute));
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (p.getParameterValue (ParameterIndex::cutoff), 777.0f);
+        EXPECT_FLOAT_EQ (p.getParameterValue (ParameterIndex::chord), 30.0f);
+        EXPECT_EQ (p.getPresetName(), "Kept");
+    }
 }

@@ -7,6 +7,7 @@
 #include "editor/updates/MakerSite.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/SettingsStore.h"
+#include "model/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using pkw::updates::Release;
 constexpr juce::int64 hourMs = 60 * 60 * 1000;
 constexpr juce::int64 dayMs = 24 * hourMs;
 
-const juce::String latestMessage = "Plinkwell 1.0.2 is the latest version.";
+const juce::String latestMessage = "Plinkwell " + juce::String (productVersion) + " is the latest version.";
 const juce::String unreachableMessage =
     "Couldn't reach corvessa.example. Check your internet connection and try again.";
 
@@ -188,8 +189,8 @@ TEST_F (UpdateFlow, StoredReleaseShowsItsBannerAtPanelStartWhenNewerAndNotSkippe
         { "nothing stored", {}, {}, std::nullopt },
         { "newer", "1.0.3", {}, "Plinkwell 1.0.3 is out." },
         { "newer, stored with blanks", " 1.0.10 ", {}, "Plinkwell 1.0.10 is out." },
-        { "this version", "1.0.2", {}, std::nullopt },
-        { "this version, written longer", "1.0.2.0", {}, std::nullopt },
+        { "this version", productVersion, {}, std::nullopt },
+        { "this version, written longer", juce::String (productVersion) + ".0", {}, std::nullopt },
         { "older", "0.9", {}, std::nullopt },
         { "skipped", "1.0.5", "1.0.5", std::nullopt },
         { "newer than the skipped one", "1.0.6", "1.0.5", "Plinkwell 1.0.6 is out." },
@@ -320,7 +321,7 @@ TEST_F (UpdateFlow, CheckOnDemandAnswersWithTheBannerOrAMessageAndStoresOnlySucc
         bool stored;
     } cases[] {
         { "newer release", 200, answerFor ("1.0.7"), false, std::nullopt, true },
-        { "this release", 200, answerFor ("1.0.2"), false, latestMessage, true },
+        { "this release", 200, answerFor (productVersion), false, latestMessage, true },
         { "no usable version", 200, "{}", false, latestMessage, true },
         { "not found", 404, answerFor ("1.0.7"), false, unreachableMessage, false },
         { "server error", 500, "", false, unreachableMessage, false },

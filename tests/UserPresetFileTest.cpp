@@ -4,6 +4,7 @@
 #include "model/Pattern.h"
 #include "model/PresetLibrary.h"
 #include "model/UserPresetFile.h"
+#include "model/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,13 @@ Pattern spreadPattern()
     return pattern;
 }
 
-/** A PKW_PRESET document around the given children. */
-std::string presetDocument (const std::string& children, const std::string& tag = "PKW_PRESET")
+/** A PKW_PRESET document around the given children, as version 1.0.2 wrote them: without a
+    format version unless one is given. */
+std::string presetDocument (const std::string& children, const std::string& tag = "PKW_PRESET",
+                            const std::string& moreAttributes = "")
 {
-    return declaration + "<" + tag + " name=\"Hand\" category=\"Techno\" version=\"1.0.2\">\r\n" + children + "</" + tag + ">\r\n";
+    return declaration + "<" + tag + " name=\"Hand\" category=\"Techno\" version=\"1.0.2\"" + moreAttributes + ">\r\n"
+         + children + "</" + tag + ">\r\n";
 }
 
 std::string deepDocument (int depth, const std::string& open, const std::string& close)
@@ -146,7 +150,8 @@ TEST_F (UserPresetFile, SaveWritesIntoTheCategoryFolderAndReturnsThePath)
     ASSERT_NE (technoXml, nullptr);
     EXPECT_EQ (technoXml->getStringAttribute ("name"), "Deep Pad");
     EXPECT_EQ (technoXml->getStringAttribute ("category"), "Techno");
-    EXPECT_EQ (technoXml->getStringAttribute ("version"), "1.0.2");
+    EXPECT_EQ (technoXml->getStringAttribute ("version"), juce::String (productVersion));
+    EXPECT_EQ (technoXml->getStringAttribute ("formatVersion"), "1");
 
     const auto otherXml = juce::parseXML (juce::File (ambient));
     ASSERT_NE (otherXml, nullptr);
@@ -215,7 +220,8 @@ TEST_F (UserPresetFile, WritesTheDocumentInJucesTextFormat)
     const juce::File file (saveUserPreset ("Format", "Chicago", values.data(), pattern));
     const auto bytes = readBytes (file);
 
-    const auto opening = declaration + "<PKW_PRESET name=\"Format\" category=\"Chicago\" version=\"1.0.2\">\r\n  <PARAM id=\"chord\"";
+    const auto opening = declaration + "<PKW_PRESET name=\"Format\" category=\"Chicago\" version=\"" + productVersion
+                       + "\" formatVersion=\"1\">\r\n  <PARAM id=\"chord\"";
     EXPECT_EQ (bytes.substr (0, opening.size()), opening);
     EXPECT_EQ (bytes.substr (bytes.size() - 15), "</PKW_PRESET>\r\n");
 
@@ -367,6 +373,10 @@ TEST_F (UserPresetFile, LoadReadsHandWrittenFilesAndRefusesForeignOnes)
         { "minimal", presetDocument (""), Outcome::presetDefaultPattern },
         { "values and pattern",
           presetDocument ("<PARAM id=\"cutoff\" value=\"900.0\"/><PATTERN json=\"" + ownPatternJson + "\"/>"),
+          Outcome::ownPattern, 900.0f },
+        { "values and pattern with the format version",
+          presetDocument ("<PARAM id=\"cutoff\" value=\"900.0\"/><PATTERN json=\"" + ownPatternJson + "\"/>",
+                          "PKW_PRESET", " formatVersion=\"1\""),
           Outcome::ownPattern, 900.0f },
         { "root in lower case", presetDocument ("<PARAM id=\"cutoff\" value=\"700\"/>", "pkw_preset"),
           Outcome::presetDefaultPattern, 700.0f },

@@ -96,17 +96,16 @@ TEST (VoiceEngineRandom, DrawsFollowJuceRandomSeeded12345)
         ASSERT_EQ (engine.nextRandom(), reference.nextFloat()) << "draw " << i;
 }
 
-TEST (VoiceEngineRandom, TriggerTakesThreeDrawsPerNoteAndTheFreshVoiceDrawsOfItsSource)
+TEST (VoiceStart, OrganKeysAndGlassStartEveryNoteAlikeAndTheOtherSourcesAtRandomPhases)
 {
-    // Fresh voices draw two start phases (except ORGAN, KEYS, GLASS), the pulse-width phase
-    // and rate, and three drift offsets.
-    struct Row
+    // The same chord twice, the first long ended before the second: without drift, humanize or
+    // noise only the oscillators' start phases can tell the two apart once the key click's own
+    // noise (3 ms decay, a fresh seed per note) has died away, as it has after 30 ms.
+    const struct
     {
         int source;
-        int drawsPerFreshVoice;
-    };
-
-    const Row rows[] = { { 0, 7 }, { 1, 7 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 5, 7 } };
+        bool alike;
+    } rows[] = { { 0, false }, { 1, false }, { 2, true }, { 3, true }, { 4, true }, { 5, false } };
 
     for (const auto& row : rows)
     {
@@ -114,11 +113,33 @@ TEST (VoiceEngineRandom, TriggerTakesThreeDrawsPerNoteAndTheFreshVoiceDrawsOfIts
         VoiceTestRig rig;
         VoiceSettings s;
         s.source = row.source;
-        const uint64_t before = rig.engine.randomState;
+        s.drift = 0.0f;
+        s.noise = 0.0f;
 
-        rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (m7), s);
+        rig.engine.triggerChord (VoiceTestRig::trigger (1, 60), VoiceTestRig::plainChord (minor), s);
+        rig.renderBlocks (rig.samples (0.2), s);
+        rig.engine.releaseAllVoices();
+        rig.renderBlocks (rig.samples (3.0), s);
+        ASSERT_EQ (rig.engine.activeVoiceCount(), 0) << "the first chord has ended";
 
-        EXPECT_EQ (rig.engine.randomState, advanceGenerator (before, 4 * 3 + 4 * row.drawsPerFreshVoice));
+        const auto second = rig.left.size();
+        rig.startSlice (0);
+        rig.engine.triggerChord (VoiceTestRig::trigger (2, 60), VoiceTestRig::plainChord (minor), s);
+        rig.renderBlocks (rig.samples (0.1), s);
+
+        const auto from = (size_t) rig.samples (0.03), to = rig.left.size() - second;
+        float difference = 0.0f;
+
+        for (size_t i = from; i < to; ++i)
+            difference = std::max (difference, std::abs (rig.left[i] - rig.left[second + i]));
+
+        const auto peak = levels::peak (rig.left, from, to);
+        ASSERT_GT (peak, 0.01f) << "the chord sounds";
+
+        if (row.alike)
+            EXPECT_LE (difference, 1e-3f * peak) << "linear, relative to the peak";
+        else
+            EXPECT_GT (difference, 0.05f * peak) << "linear, relative to the peak";
     }
 }
 

@@ -398,7 +398,7 @@ TEST_F (Vst3HostBundle, ExportsTheLinuxEntryPointsAndTwoPlinkwellClasses)
             EXPECT_EQ (text (info.name, sizeof (info.name)), "Plinkwell");
             EXPECT_EQ (text (info.subCategories, sizeof (info.subCategories)), "Instrument|Synth");
             EXPECT_EQ (text (info.vendor, sizeof (info.vendor)), "Corvessa");
-            EXPECT_EQ (text (info.version, sizeof (info.version)), "1.0.2");
+            EXPECT_EQ (text (info.version, sizeof (info.version)), PLINKWELL_VERSION);
         }
     }
 
@@ -410,7 +410,7 @@ TEST_F (Vst3HostBundle, DescribesAStereoInstrumentFromCorvessa)
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_EQ (description.name, "Plinkwell");
     EXPECT_EQ (description.manufacturerName, "Corvessa");
-    EXPECT_EQ (description.version, "1.0.2");
+    EXPECT_EQ (description.version, PLINKWELL_VERSION);
     EXPECT_EQ (description.category, "Instrument|Synth");
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 0);

@@ -5,9 +5,6 @@
 namespace pkw::updates
 {
 
-/** The program's own version text; releases are compared with it by compareVersions. */
-inline constexpr const char* productVersion = "1.0.2";
-
 /** The newest release as the update service reports it. Any field that fails its rule in
     sanitised() is empty; a default Release has four empty fields. */
 struct Release

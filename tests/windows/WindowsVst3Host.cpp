@@ -422,7 +422,7 @@ bool checkFactory (Plugin& plugin)
                 const auto version = text (info2.version, sizeof (info2.version));
                 const auto vendor = text (info2.vendor, sizeof (info2.vendor));
                 check (subCategories == "Instrument|Synth", prefix + "sub-categories \"" + subCategories + "\"");
-                check (version == "1.0.2", prefix + "version \"" + version + "\"");
+                check (version == PLINKWELL_VERSION, prefix + "version \"" + version + "\"");
                 check (vendor == "Corvessa", prefix + "vendor \"" + vendor + "\"");
             }
         }
