@@ -137,6 +137,30 @@ private:
     pkw::updates::Release latestRelease;
     std::shared_ptr<pkw::updates::Checker> updateChecker = pkw::updates::Checker::getShared();
 
+    /** Runs an action once, some time after it was started; it ends with its owner, so a panel
+        that is gone leaves no call behind (JUCE's own delayed call would wait out its delay). */
+    struct DelayedCall : private juce::Timer
+    {
+        void start (int milliseconds, std::function<void()> call)
+        {
+            action = std::move (call);
+            startTimer (milliseconds);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+
+            if (action)
+                action();
+        }
+
+        std::function<void()> action;
+    };
+
+    DelayedCall automaticCheck;
+
     juce::String cachedName;
     bool cachedModified = false;
     int lastChord = -1;

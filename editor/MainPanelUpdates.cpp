@@ -74,7 +74,7 @@ void MainPanel::scheduleAutomaticCheck()
         return;
 
     juce::Component::SafePointer<MainPanel> panel (this);
-    juce::Timer::callAfterDelay (automaticCheckDelayMs, [panel]
+    automaticCheck.start (automaticCheckDelayMs, [panel]
     {
         if (panel != nullptr)
             panel->requestUpdateCheck (false);
