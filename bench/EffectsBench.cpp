@@ -1,7 +1,7 @@
-#include "engine/Chorus.h"
-#include "engine/Drive.h"
-#include "engine/SpaceReverb.h"
-#include "engine/TapeEcho.h"
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Drive.h"
+#include "engine/effects/SpaceReverb.h"
+#include "engine/effects/TapeEcho.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

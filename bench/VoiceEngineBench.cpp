@@ -1,4 +1,4 @@
-#include "engine/VoiceEngine.h"
+#include "engine/voice/VoiceEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/Chorus.h"
-#include "engine/Drive.h"
-#include "engine/EngineRecords.h"
-#include "engine/SpaceReverb.h"
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Drive.h"
+#include "engine/voice/EngineRecords.h"
+#include "engine/effects/SpaceReverb.h"
 #include "engine/TailLength.h"
-#include "engine/TapeEcho.h"
-#include "engine/VoiceEngine.h"
+#include "engine/effects/TapeEcho.h"
+#include "engine/voice/VoiceEngine.h"
 #include "model/ParameterLayout.h"
 #include "model/ParameterTable.h"
 #include "model/Pattern.h"

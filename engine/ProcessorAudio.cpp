@@ -1,6 +1,6 @@
 #include "engine/PlinkwellProcessor.h"
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "engine/TailLength.h"
 
-#include "engine/SpaceReverb.h"
+#include "engine/effects/SpaceReverb.h"
 #include "model/ParameterLayout.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "engine/Chorus.h"
-#include "engine/Drive.h"
-#include "engine/RingBuffer.h"
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Drive.h"
+#include "engine/dsp/RingBuffer.h"
 
 #include "EffectTestSignals.h"
 

@@ -1,8 +1,8 @@
-#include "engine/Chorus.h"
-#include "engine/Drive.h"
-#include "engine/DspMath.h"
-#include "engine/SpaceReverb.h"
-#include "engine/TapeEcho.h"
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Drive.h"
+#include "engine/dsp/DspMath.h"
+#include "engine/effects/SpaceReverb.h"
+#include "engine/effects/TapeEcho.h"
 
 #include "EffectTestSignals.h"
 

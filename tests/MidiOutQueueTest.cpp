@@ -1,6 +1,6 @@
 #include "ProcessorTestKit.h"
 
-#include "engine/EngineRecords.h"
+#include "engine/voice/EngineRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SpaceReverb.h"
+#include "engine/effects/SpaceReverb.h"
 
 #include "EffectTestSignals.h"
 

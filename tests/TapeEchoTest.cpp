@@ -1,4 +1,4 @@
-#include "engine/TapeEcho.h"
+#include "engine/effects/TapeEcho.h"
 
 #include "EffectTestSignals.h"
 

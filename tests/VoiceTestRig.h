@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceEngine.h"
+#include "engine/voice/VoiceEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

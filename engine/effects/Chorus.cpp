@@ -1,6 +1,6 @@
-#include "engine/Chorus.h"
+#include "engine/effects/Chorus.h"
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>

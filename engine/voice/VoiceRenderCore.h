@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceEngine.h"
+#include "engine/voice/VoiceEngine.h"
 
 #include <algorithm>
 #include <cmath>

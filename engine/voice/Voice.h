@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceDsp.h"
+#include "engine/voice/VoiceDsp.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "engine/VoiceRenderCore.h"
+#include "engine/voice/VoiceRenderCore.h"
 
 /* The four-voice vector renderer. Each lane of an SSE2 register is one voice, and every lane
    computes exactly the operations of the plain per-voice loop (VoiceRendering.cpp) in the same

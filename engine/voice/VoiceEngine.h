@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EngineRecords.h"
-#include "engine/Voice.h"
+#include "engine/voice/EngineRecords.h"
+#include "engine/voice/Voice.h"
 #include "model/ChordTypes.h"
 
 #include <array>

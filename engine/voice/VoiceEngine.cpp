@@ -1,6 +1,6 @@
-#include "engine/VoiceEngine.h"
+#include "engine/voice/VoiceEngine.h"
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/VoiceRenderCore.h"
+#include "engine/voice/VoiceRenderCore.h"
 
 #include <algorithm>
 #include <cmath>

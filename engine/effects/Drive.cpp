@@ -1,6 +1,6 @@
-#include "engine/Drive.h"
+#include "engine/effects/Drive.h"
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
 #include <algorithm>
 #include <bit>

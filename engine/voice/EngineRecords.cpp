@@ -1,4 +1,4 @@
-#include "engine/EngineRecords.h"
+#include "engine/voice/EngineRecords.h"
 
 bool MidiOutQueue::addNoteOn (int32_t sample, int32_t note, int32_t velocity) noexcept
 {

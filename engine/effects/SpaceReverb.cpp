@@ -1,8 +1,8 @@
-#include "engine/SpaceReverb.h"
+#include "engine/effects/SpaceReverb.h"
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
-#include "engine/TapeEcho.h"
+#include "engine/effects/TapeEcho.h"
 
 #include <algorithm>
 #include <bit>

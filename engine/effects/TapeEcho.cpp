@@ -1,6 +1,6 @@
-#include "engine/TapeEcho.h"
+#include "engine/effects/TapeEcho.h"
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "engine/RingBuffer.h"
+#include "engine/dsp/RingBuffer.h"
 
 #include <algorithm>
 

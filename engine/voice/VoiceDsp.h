@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DspMath.h"
+#include "engine/dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RingBuffer.h"
+#include "engine/dsp/RingBuffer.h"
 
 #include <cstdint>
 
