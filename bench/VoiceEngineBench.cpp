@@ -24,7 +24,12 @@ struct Bench
 {
     VoiceEngine engine;
     MidiOutQueue queue;
-    std::array<std::array<float, blockSize>, 6> buses {};
+    std::array<std::array<float, blockSize>, Buses::count> buses {};
+
+    Buses busPointers() noexcept
+    {
+        return { buses[0].data(), buses[1].data(), buses[2].data(), buses[3].data(), buses[4].data(), buses[5].data() };
+    }
 
     Bench()
     {
@@ -42,8 +47,7 @@ struct Bench
             bus.fill (0.0f);
 
         for (int pos = 0; pos < blockSize; pos += pieceSize)
-            engine.renderVoices (buses[0].data(), buses[1].data(), buses[2].data(), buses[3].data(),
-                                 buses[4].data(), buses[5].data(), pos, pieceSize, settings);
+            engine.renderVoices (busPointers(), pos, pieceSize, settings);
 
         benchmark::DoNotOptimize (buses[0][blockSize - 1]);
     }

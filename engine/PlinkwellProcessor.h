@@ -170,7 +170,8 @@ private:
     VoiceSettings voiceSettings;
     ChordSettings chordSettings;
     Pattern activePattern;
-    juce::AudioBuffer<float> buses;
+    juce::AudioBuffer<float> busStorage; // Buses::count channels of sliceSize samples
+    Buses buses {};                      // into busStorage
     int sliceSize = 0;
     int renderPosition = 0;
     int sliceStart = 0;

@@ -42,8 +42,11 @@ void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     preparedRate.store (sampleRate);
     sliceSize = juce::jmax (512, maximumExpectedSamplesPerBlock);
 
-    if (buses.getNumChannels() != 6 || buses.getNumSamples() != sliceSize)
-        buses.setSize (6, sliceSize, false, true, false);
+    if (busStorage.getNumChannels() != Buses::count || busStorage.getNumSamples() != sliceSize)
+        busStorage.setSize (Buses::count, sliceSize, false, true, false);
+
+    buses = { busStorage.getWritePointer (0), busStorage.getWritePointer (1), busStorage.getWritePointer (2),
+              busStorage.getWritePointer (3), busStorage.getWritePointer (4), busStorage.getWritePointer (5) };
 
     voiceEngine.prepareVoices (sampleRate);
     prepareEffects();
@@ -214,8 +217,8 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
     }
     else
     {
-        for (int ch = 0; ch < 6; ++ch)
-            buses.clear (ch, 0, numSamples);
+        for (int ch = 0; ch < Buses::count; ++ch)
+            busStorage.clear (ch, 0, numSamples);
 
         renderPosition = 0;
 
@@ -273,13 +276,6 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
     const auto depth = parameterSnapshot[P::move] * 0.01f * 30.0f;
     const auto period = moveRateBeats (juce::roundToInt (parameterSnapshot[P::moveRate]));
 
-    auto* dryL = buses.getWritePointer (0);
-    auto* dryR = buses.getWritePointer (1);
-    auto* echoL = buses.getWritePointer (2);
-    auto* echoR = buses.getWritePointer (3);
-    auto* spaceL = buses.getWritePointer (4);
-    auto* spaceR = buses.getWritePointer (5);
-
     while (renderPosition < target)
     {
         const auto piece = juce::jmin (pieceLength, target - renderPosition);
@@ -295,7 +291,7 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
             voiceSettings.moveSemitones = 0.0f;
         }
 
-        voiceEngine.renderVoices (dryL, dryR, echoL, echoR, spaceL, spaceR, renderPosition, piece, voiceSettings);
+        voiceEngine.renderVoices (buses, renderPosition, piece, voiceSettings);
         renderPosition += piece;
     }
 }
@@ -416,12 +412,12 @@ float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numS
     const auto volumeTarget = master.volumeTarget;
     const auto volumeCoefficient = master.volumeCoefficient;
 
-    const auto* dryL = buses.getReadPointer (0);
-    const auto* dryR = buses.getReadPointer (1);
-    const auto* echoL = buses.getReadPointer (2);
-    const auto* echoR = buses.getReadPointer (3);
-    const auto* spaceL = buses.getReadPointer (4);
-    const auto* spaceR = buses.getReadPointer (5);
+    const auto* dryL = buses.dryL;
+    const auto* dryR = buses.dryR;
+    const auto* echoL = buses.echoL;
+    const auto* echoR = buses.echoR;
+    const auto* spaceL = buses.spaceL;
+    const auto* spaceR = buses.spaceR;
 
     auto pump = pumpGain;
     auto volume = volumeGain;

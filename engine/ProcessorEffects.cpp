@@ -60,12 +60,12 @@ void PlinkwellProcessor::processEffects (int numSamples) noexcept
     using P = ParameterIndex::Index;
     const auto& v = parameterSnapshot;
 
-    auto* dryL = buses.getWritePointer (0);
-    auto* dryR = buses.getWritePointer (1);
-    auto* echoL = buses.getWritePointer (2);
-    auto* echoR = buses.getWritePointer (3);
-    auto* spaceL = buses.getWritePointer (4);
-    auto* spaceR = buses.getWritePointer (5);
+    auto* dryL = buses.dryL;
+    auto* dryR = buses.dryR;
+    auto* echoL = buses.echoL;
+    auto* echoR = buses.echoR;
+    auto* spaceL = buses.spaceL;
+    auto* spaceR = buses.spaceR;
 
     drive.process (dryL, dryR, numSamples, v[P::drive] * 0.01f);
     chorus.process (dryL, dryR, numSamples, juce::roundToInt (v[P::chorus]));

@@ -496,13 +496,11 @@ TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
     EXPECT_NEAR (v.currentNote, afterOneBlock, 1e-4);
 
     // Samples 1..16 of a 16-sample piece form one block: one more step.
-    rig.engine.renderVoices (rig.buses[0].data(), rig.buses[1].data(), rig.buses[2].data(), rig.buses[3].data(),
-                             rig.buses[4].data(), rig.buses[5].data(), 1, 16, s);
+    rig.engine.renderVoices (rig.busPointers(), 1, 16, s);
     EXPECT_NEAR (v.currentNote, afterTwoBlocks, 1e-4);
 
     // 17 samples in one call are two blocks.
-    rig.engine.renderVoices (rig.buses[0].data(), rig.buses[1].data(), rig.buses[2].data(), rig.buses[3].data(),
-                             rig.buses[4].data(), rig.buses[5].data(), 17, 17, s);
+    rig.engine.renderVoices (rig.busPointers(), 17, 17, s);
     EXPECT_NEAR (v.currentNote, 65.0 - 5.0 * std::pow (1.0 - c, 4.0), 1e-4);
 }
 

@@ -520,8 +520,7 @@ RenderTrace renderScenario (const VoiceSettings& base, int variant, bool vectori
                 rig.engine.releaseVoicesForNote (40 + triggers - 1);
 
             s.moveSemitones = (float) (block % 5) - 2.0f;
-            rig.engine.renderVoices (rig.buses[0].data(), rig.buses[1].data(), rig.buses[2].data(),
-                                     rig.buses[3].data(), rig.buses[4].data(), rig.buses[5].data(), position,
+            rig.engine.renderVoices (rig.busPointers(), position,
                                      piece, s);
             position += piece;
         }

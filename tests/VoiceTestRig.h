@@ -59,8 +59,7 @@ struct VoiceTestRig
         while (engine.renderedUpTo < target)
         {
             const int piece = std::min (pieceSize, target - engine.renderedUpTo);
-            engine.renderVoices (buses[0].data(), buses[1].data(), buses[2].data(), buses[3].data(),
-                                 buses[4].data(), buses[5].data(), engine.renderedUpTo, piece, settings);
+            engine.renderVoices (busPointers(), engine.renderedUpTo, piece, settings);
         }
     }
 
@@ -87,7 +86,12 @@ struct VoiceTestRig
     int pieceSize = 64; // the processor's largest piece
     VoiceEngine engine;
     MidiOutQueue queue;
-    std::array<std::array<float, sliceSize>, 6> buses {};
+    std::array<std::array<float, sliceSize>, Buses::count> buses {};
+
+    Buses busPointers() noexcept
+    {
+        return { buses[0].data(), buses[1].data(), buses[2].data(), buses[3].data(), buses[4].data(), buses[5].data() };
+    }
     std::vector<float> left, right, echoLeft, spaceLeft;
 };
 

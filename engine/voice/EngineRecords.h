@@ -59,6 +59,26 @@ struct ChordTrigger
     int32_t lengthSamples = -1;  // gate length after the start delay; below 1: until released
 };
 
+/** The six buses the voices render into and the effects read: the dry pair, the pair sent to the
+    tape echo and the pair sent to the space reverb. */
+struct Buses
+{
+    float* dryL;
+    float* dryR;
+    float* echoL;
+    float* echoR;
+    float* spaceL;
+    float* spaceR;
+
+    static constexpr int count = 6;
+
+    /** The same buses from sample `start` on. */
+    Buses from (int start) const noexcept
+    {
+        return { dryL + start, dryR + start, echoL + start, echoR + start, spaceL + start, spaceR + start };
+    }
+};
+
 /** One outgoing MIDI event of the block. */
 struct MidiOutEvent
 {

@@ -40,9 +40,8 @@ public:
     /** The 128-bit mask of the notes of active, unreleased voices past their start delay. */
     void soundingNoteMask (uint64_t& low, uint64_t& high) const noexcept;
 
-    /** Adds samples [startSample, startSample + numSamples) of every active voice into the buses. */
-    void renderVoices (float* dryL, float* dryR, float* echoL, float* echoR, float* spaceL, float* spaceR,
-                       int startSample, int numSamples, const VoiceSettings& settings) noexcept;
+    /** Adds samples [startSample, startSample + numSamples) of every active voice into the slice's buses. */
+    void renderVoices (const Buses& slice, int startSample, int numSamples, const VoiceSettings& settings) noexcept;
 
     /** v x 127 rounded to nearest (ties to even), clamped to 1..127. */
     static int velocityToMidi (float v) noexcept;

@@ -19,16 +19,6 @@ constexpr float pi = 3.14159265358979323846f;
 // ORGAN partial frequency ratios: 0.5 (the sub), then 1, 2, 3, 4, 6, 8.
 constexpr float organRatios[7] = { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f };
 
-struct Buses
-{
-    float* dryL;
-    float* dryR;
-    float* echoL;
-    float* echoR;
-    float* spaceL;
-    float* spaceR;
-};
-
 /** Per-sample state-variable stage coefficients: a1, a2, a3 of g and damping k. */
 struct SvfCoefficients
 {

@@ -583,8 +583,7 @@ const float* voicedsp::sineSlopeTable() noexcept
     return pairs.data();
 }
 
-void VoiceEngine::renderVoices (float* dryL, float* dryR, float* echoL, float* echoR, float* spaceL, float* spaceR,
-                                int startSample, int numSamples, const VoiceSettings& settings) noexcept
+void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamples, const VoiceSettings& settings) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -614,8 +613,7 @@ void VoiceEngine::renderVoices (float* dryL, float* dryR, float* echoL, float* e
     const CallCoefficients coefficients = makeCallCoefficients (effective, sampleRate, *this);
     const int character = std::clamp ((int) settings.filterCharacter, 0, 3);
     const RenderFunction render = renderers[(size_t) source][(size_t) character];
-    const Buses buses { dryL + startSample, dryR + startSample, echoL + startSample,
-                        echoR + startSample, spaceL + startSample, spaceR + startSample };
+    const Buses buses = slice.from (startSample);
 
     // Four voices at a time through the vector renderer when the call fits its plans; each
     // voice's control part (draws, releases, MIDI) still runs in index order, so the result is the same.

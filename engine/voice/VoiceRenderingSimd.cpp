@@ -309,7 +309,7 @@ struct BlockTable
 
 struct SampleOutput
 {
-    F4 bus[6]; // dry L, dry R, echo L, echo R, space L, space R
+    F4 bus[Buses::count]; // dry L, dry R, echo L, echo R, space L, space R
 };
 
 /** One sample of four voices: the signal half of the per-sample steps 4 to 11. */
@@ -705,7 +705,7 @@ void renderGroup (VoiceEngine& engine, const VoicePlan* const* realPlans, int n,
         for (int l = 0; l < 4; ++l)
             amp[i][l] = l < n && i >= first[l] && i < end[l] ? plans[l]->amp[i] : 0.0f;
 
-    alignas (16) float rendered[VoicePlan::maxSamples][6][4];
+    alignas (16) float rendered[VoicePlan::maxSamples][Buses::count][4];
 
     for (int i = groupStart; i < groupEnd; ++i)
     {
@@ -748,7 +748,7 @@ void renderGroup (VoiceEngine& engine, const VoicePlan* const* realPlans, int n,
             st = next;
         }
 
-        for (int bus = 0; bus < 6; ++bus)
+        for (int bus = 0; bus < Buses::count; ++bus)
             _mm_store_ps (rendered[i][bus], o.bus[bus].v);
     }
 
@@ -756,10 +756,10 @@ void renderGroup (VoiceEngine& engine, const VoicePlan* const* realPlans, int n,
 
     // Into the buses voice after voice, as the plain loop adds them: for every sample the lanes
     // are added in voice order, and a lane adds nothing outside its range.
-    float* const buses[6] = { out.dryL, out.dryR, out.echoL, out.echoR, out.spaceL, out.spaceR };
+    float* const buses[Buses::count] = { out.dryL, out.dryR, out.echoL, out.echoR, out.spaceL, out.spaceR };
 
     for (int l = 0; l < n; ++l)
-        for (int bus = 0; bus < 6; ++bus)
+        for (int bus = 0; bus < Buses::count; ++bus)
             for (int i = first[l]; i < end[l]; ++i)
                 buses[bus][i] += rendered[i][bus][l];
 }
