@@ -8,9 +8,15 @@
 //
 // Each preset is played at two block sizes (512, and 37 so that slices end mid-piece), with a held
 // chord, a second key, the mod wheel, a pitch bend and the sustain pedal, then its tail.
+//
+//     plinkwell_render_digest --wav FOLDER "Preset Name" ...
+//
+// writes that performance of the named presets as 24-bit WAV files instead, for listening and for
+// spectrograms.
 #include "engine/PlinkwellProcessor.h"
 #include "model/PresetLibrary.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -18,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +67,9 @@ std::vector<ScheduledEvent> performance()
     };
 }
 
-std::string digestOf (const PresetInfo& preset, int blockSize)
+/** Plays the performance through the preset; `block` sees every rendered block and its MIDI. */
+template <typename BlockFunction>
+void perform (const PresetInfo& preset, int blockSize, BlockFunction&& block)
 {
     PlinkwellProcessor processor;
     processor.applyPreset (preset);
@@ -69,7 +78,6 @@ std::string digestOf (const PresetInfo& preset, int blockSize)
 
     const auto events = performance();
     juce::AudioBuffer<float> audio (2, blockSize);
-    Digest audioDigest, midiDigest, meterDigest;
 
     for (int position = 0; position < totalSamples; position += blockSize)
     {
@@ -83,9 +91,18 @@ std::string digestOf (const PresetInfo& preset, int blockSize)
                 midi.addEvent (e.message, e.sample - position);
 
         processor.processBlock (audio, midi);
+        block (processor, audio, midi);
+    }
+}
 
+std::string digestOf (const PresetInfo& preset, int blockSize)
+{
+    Digest audioDigest, midiDigest, meterDigest;
+
+    perform (preset, blockSize, [&] (const PlinkwellProcessor& processor, const juce::AudioBuffer<float>& audio,
+                                     const juce::MidiBuffer& midi) {
         for (int ch = 0; ch < 2; ++ch)
-            audioDigest.add (audio.getReadPointer (ch), sizeof (float) * (size_t) n);
+            audioDigest.add (audio.getReadPointer (ch), sizeof (float) * (size_t) audio.getNumSamples());
 
         for (const auto metadata : midi)
         {
@@ -95,7 +112,7 @@ std::string digestOf (const PresetInfo& preset, int blockSize)
 
         const auto peak = processor.peakLevel.load();
         meterDigest.add (&peak, sizeof (peak));
-    }
+    });
 
     // The meter's decay follows a rule of its own, printed apart so that a change to it shows as such.
     char line[160];
@@ -106,9 +123,60 @@ std::string digestOf (const PresetInfo& preset, int blockSize)
 }
 } // namespace
 
-int main()
+bool writeWav (const PresetInfo& preset, const juce::File& folder)
+{
+    juce::AudioBuffer<float> whole (2, totalSamples);
+    int written = 0;
+
+    perform (preset, 512, [&] (const PlinkwellProcessor&, const juce::AudioBuffer<float>& audio, const juce::MidiBuffer&) {
+        for (int ch = 0; ch < 2; ++ch)
+            whole.copyFrom (ch, written, audio, ch, 0, audio.getNumSamples());
+        written += audio.getNumSamples();
+    });
+
+    const auto file = folder.getChildFile (juce::File::createLegalFileName (preset.name) + ".wav");
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0) : nullptr);
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (whole, 0, totalSamples);
+}
+
+int writeWavs (int argc, char** argv)
+{
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    folder.createDirectory();
+    int failures = 0;
+
+    for (int i = 3; i < argc; ++i)
+    {
+        const auto& presets = factoryPresets();
+        const auto found = std::find_if (presets.begin(), presets.end(),
+                                         [name = juce::String (argv[i])] (const PresetInfo& p) { return p.name == name; });
+
+        if (found == presets.end() || ! writeWav (*found, folder))
+        {
+            std::fprintf (stderr, "could not render \"%s\"\n", argv[i]);
+            ++failures;
+        }
+    }
+
+    return failures == 0 ? 0 : 1;
+}
+
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc >= 3 && std::strcmp (argv[1], "--wav") == 0)
+        return writeWavs (argc, argv);
+
     const auto& presets = factoryPresets();
     std::vector<std::string> lines (presets.size());
     std::atomic<size_t> next { 0 };
