@@ -2,6 +2,7 @@
 
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Drive.h"
+#include "engine/effects/MasterStage.h"
 #include "engine/voice/EngineRecords.h"
 #include "engine/effects/SpaceReverb.h"
 #include "engine/TailLength.h"
@@ -120,21 +121,8 @@ private:
     bool sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept;
     void renderSilentSlice (float* left, float* right, int numSamples) noexcept;
 
-    /** The master stage's constants for one slice. */
-    struct MasterSettings
-    {
-        float pumpDepth;
-        double pumpPeriod;
-        double periodsPerBeat; // 1 / pumpPeriod when that is exact (a power of two), else 0
-        float pumpCoefficient;
-        float volumeTarget;
-        float volumeCoefficient;
-    };
-    MasterSettings masterSettings() const noexcept;
-    double pumpPeriods (int sample, const MasterSettings& master) const noexcept;
-    float pumpTarget (int sample, const MasterSettings& master) const noexcept;
-    int nextPumpPeriod (int sample, int numSamples, const MasterSettings& master) const noexcept;
-    float renderMasterStage (float* left, float* right, int numSamples) noexcept;
+    MasterStage::Settings masterSettings() const noexcept;
+    MasterStage::Clock sliceClock() const noexcept;
 
     // Live MIDI.
     void handleMidiMessage (const juce::MidiMessage& message, int offset) noexcept;
@@ -166,6 +154,7 @@ private:
     Chorus chorus;
     TapeEcho tapeEcho;
     SpaceReverb spaceReverb;
+    MasterStage masterStage;
     ParameterValues parameterSnapshot {};
     VoiceSettings voiceSettings;
     ChordSettings chordSettings;
@@ -202,9 +191,6 @@ private:
     bool sustainPedal = false;
     float modWheel = 0.0f;
     float pitchBend = 0.0f;
-
-    float pumpGain = 1.0f;
-    float volumeGain = 1.0f;
 
     bool skipSilence = true;
     int64_t silentSlices = 0;
