@@ -20,6 +20,32 @@
 #include <atomic>
 #include <memory>
 
+/** The MIDI numbers the instrument reads and writes. */
+namespace midiNumbers
+{
+/** The upper four bits of a channel message's status byte; from systemStatus up no channel. */
+enum Status : int
+{
+    noteOffStatus = 0x80,
+    noteOnStatus = 0x90,
+    controllerStatus = 0xb0,
+    pitchBendStatus = 0xe0,
+    systemStatus = 0xf0
+};
+
+/** The controllers the instrument answers to. */
+enum Controller : int
+{
+    modWheelController = 1,
+    sustainController = 64,
+    allSoundOffController = 120,
+    allNotesOffController = 123
+};
+
+/** How far pitch bend reaches either way, in semitones. */
+constexpr float pitchBendRangeSemitones = 2.0f;
+} // namespace midiNumbers
+
 /** The instrument as the host sees it: buses, parameters, programs, state and the audio callback. */
 class PlinkwellProcessor : public juce::AudioProcessor,
                            private juce::AudioProcessorValueTreeState::Listener,
@@ -126,6 +152,12 @@ private:
 
     // Live MIDI.
     void handleMidiMessage (const juce::MidiMessage& message, int offset) noexcept;
+    void handleNoteOn (int key, int velocity, int offset) noexcept;
+    void handleNoteOff (int key) noexcept;
+    void handleController (int controller, int value, int offset) noexcept;
+    void handleSustainPedal (bool down) noexcept;
+    void handleAllNotesOff() noexcept;
+    void handlePitchBend (int bend, int offset) noexcept;
     void releaseLiveNote (int key) noexcept;
     void removeHeldNote (int key) noexcept;
     bool isKeyHeld (int key) const noexcept;
