@@ -133,6 +133,22 @@ private:
     // Host beat positions beyond this are nonsense and count as no position.
     static constexpr double maxHostBeat = 1.0e9;
 
+    // A host that asks for a block before it names a usable rate gets a common one.
+    static constexpr double fallbackSampleRate = 44100.0;
+
+    // The buses hold one slice: never shorter than this, so that a host announcing tiny blocks
+    // and then sending longer ones (hosts do) still has them rendered in few slices.
+    static constexpr int minimumSliceSize = 512;
+
+    // Without a host tempo the instrument runs at 120 BPM; a reported tempo is held to the range
+    // its tempo-synced times are made for.
+    static constexpr double tempoWithoutHost = 120.0;
+    static constexpr double lowestTempo = 20.0;
+    static constexpr double highestTempo = 999.0;
+
+    // A step due within this much of a sample (in samples: the beat clock's rounding) plays on it.
+    static constexpr double stepTimeTolerance = 1.0e-6;
+
     // Block rendering.
     void updateEngineSettings() noexcept;
     void readTransport() noexcept;
@@ -198,11 +214,11 @@ private:
     int sliceStart = 0;
     MidiOutQueue midiOutQueue;
     std::array<juce::uint8, 128> midiOutNoteCounts {};
-    double sampleRate = 44100.0;
+    double sampleRate = fallbackSampleRate;
 
     bool hostPlaying = false;
     double hostBeat = 0.0;
-    double bpm = 120.0;
+    double bpm = tempoWithoutHost;
 
     double sliceStartBeat = 0.0;
     double beatsPerSample = 0.0;
@@ -242,12 +258,12 @@ private:
     void timerCallback() override;
     void tellHostIfTailMoved();
 
-    std::atomic<double> blockTempo { 120.0 };     // BPM of the last block, written by the audio thread
-    std::atomic<double> preparedRate { 44100.0 }; // the sample rate of prepareToPlay
+    std::atomic<double> blockTempo { tempoWithoutHost };     // BPM of the last block, written by the audio thread
+    std::atomic<double> preparedRate { fallbackSampleRate }; // the sample rate of prepareToPlay
     mutable juce::SpinLock tailCacheLock;
     mutable TailSettings cachedTailSettings {};
-    mutable double cachedTail = -1.0;              // negative: nothing cached yet
-    double toldTail = 0.0;                         // message thread: the tail the host last heard of
+    mutable double cachedTail = -1.0;                        // negative: nothing cached yet
+    double toldTail = 0.0;                                   // message thread: the tail the host last heard of
 
     // Swapped whole, so that a host thread reading the state never sees a half-written string.
     std::atomic<std::shared_ptr<const juce::String>> presetName { std::make_shared<const juce::String> ("Init") };

@@ -10,9 +10,9 @@ constexpr int pieceLength = 64; // voices render in pieces this long, MOVE updat
 
 void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : fallbackSampleRate;
     preparedRate.store (sampleRate);
-    sliceSize = juce::jmax (512, maximumExpectedSamplesPerBlock);
+    sliceSize = juce::jmax (minimumSliceSize, maximumExpectedSamplesPerBlock);
 
     if (busStorage.getNumChannels() != Buses::count || busStorage.getNumSamples() != sliceSize)
         busStorage.setSize (Buses::count, sliceSize, false, true, false);
@@ -140,7 +140,7 @@ void PlinkwellProcessor::readTransport() noexcept
 {
     hostPlaying = false;
     hostBeat = 0.0;
-    bpm = 120.0;
+    bpm = tempoWithoutHost;
 
     auto* head = getPlayHead();
 
@@ -154,7 +154,7 @@ void PlinkwellProcessor::readTransport() noexcept
 
     // Hosts do report nonsense: a non-finite tempo or beat counts as not reported.
     if (const auto tempo = position->getBpm(); tempo.hasValue() && std::isfinite (*tempo))
-        bpm = juce::jlimit (20.0, 999.0, *tempo);
+        bpm = juce::jlimit (lowestTempo, highestTempo, *tempo);
 
     hostPlaying = position->getIsPlaying();
 
@@ -228,7 +228,7 @@ void PlinkwellProcessor::renderUntil (int target) noexcept
         if (t >= target)
             break;
 
-        const auto s = (int) std::ceil (t - 1e-6);
+        const auto s = (int) std::ceil (t - stepTimeTolerance);
 
         if (s >= target)
             break;
