@@ -180,8 +180,6 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
     beatsPerSample = bpm / 60.0 / sampleRate;
     updateSequencerClock();
 
-    auto slicePeak = 0.0f;
-
     if (sliceIsSilent (midi, numSamples))
     {
         renderSilentSlice (left, right, numSamples);
@@ -206,10 +204,10 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
 
         renderUntil (numSamples);
         processEffects (numSamples);
-        slicePeak = masterStage.process (buses, left, right, numSamples, masterSettings(), sliceClock());
+        masterStage.process (buses, left, right, numSamples, masterSettings(), sliceClock());
     }
 
-    peakLevel.exchange (juce::jmax (peakLevel.load() * 0.9f, slicePeak));
+    peakLevel.exchange (masterStage.getMeterLevel());
 
     const auto endBeat = sliceStartBeat + numSamples * beatsPerSample;
 

@@ -1,6 +1,7 @@
 #include "engine/effects/MasterStage.h"
 
 #include "EffectTestSignals.h"
+#include "ProcessorTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,189 @@ TEST (MasterStage, SkippingSilenceLeavesTheGainsExactlyAsRenderingIt)
 
             ASSERT_EQ (skipping.getPumpGain(), rendering.getPumpGain());
             ASSERT_EQ (skipping.getVolumeGain(), rendering.getVolumeGain());
+        }
+    }
+}
+
+TEST (MasterStage, MeterReadsTheSameWhateverTheSliceLengths)
+{
+    // A burst of noise, a quieter sine and silence, which a host's processor skips: the meter after
+    // each part agrees whatever lengths the slices had.
+    constexpr int partLength = 28672; // a multiple of every slice length below
+    const auto noise = makeNoise (partLength, 0.9f, 7);
+    const auto sine = makeSine (partLength, 441.0, rate, 0.3f);
+    const auto settings = MasterStage::makeSettings (50.0f, 0.5, 3.0f);
+    const int sliceLengths[] = { 1, 7, 64, 512, 4096 };
+
+    std::vector<std::array<float, 3>> readings;
+
+    for (const auto sliceLength : sliceLengths)
+    {
+        MasterStage stage;
+        stage.prepare (rate, 0.0f);
+        BusSet bus (sliceLength);
+        std::vector<float> left ((size_t) sliceLength), right ((size_t) sliceLength);
+        std::array<float, 3> meter {};
+        int position = 0;
+
+        for (int part = 0; part < 3; ++part)
+        {
+            for (int start = 0; start < partLength; start += sliceLength, position += sliceLength)
+            {
+                const MasterStage::Clock clock { position * beatsPerSampleAt120, beatsPerSampleAt120 };
+
+                if (part == 2)
+                {
+                    stage.skipSilence (sliceLength, settings, clock);
+                    continue;
+                }
+
+                const auto& signal = part == 0 ? noise : sine;
+                std::copy_n (signal.left.begin() + start, sliceLength, bus.storage[0].begin());
+                std::copy_n (signal.right.begin() + start, sliceLength, bus.storage[1].begin());
+                stage.process (bus.buses(), left.data(), right.data(), sliceLength, settings, clock);
+            }
+
+            meter[(size_t) part] = stage.getMeterLevel();
+        }
+
+        readings.push_back (meter);
+    }
+
+    EXPECT_GT (readings[0][0], 0.5f);
+    EXPECT_GT (readings[0][1], 0.2f);
+    EXPECT_GT (readings[0][2], 0.0f) << "still falling after 0.6 s of silence";
+
+    for (size_t i = 1; i < readings.size(); ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "slices of " << sliceLengths[i]);
+        for (size_t part = 0; part < 3; ++part)
+            EXPECT_NEAR (readings[i][part], readings[0][part], readings[0][part] * 1.0e-5f) << "part " << part;
+    }
+}
+
+TEST (MasterStage, MeterFallsByNineTenthsPer512SamplesAt48kHzAndAsFastInTimeAtOtherRates)
+{
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const bool skipped : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << sampleRate << (skipped ? " Hz, silence skipped" : " Hz, silence rendered"));
+            MasterStage stage;
+            stage.prepare (sampleRate, 0.0f);
+            const auto settings = MasterStage::makeSettings (0.0f, 1.0, 0.0f);
+            const MasterStage::Clock clock { 0.0, 2.0 / sampleRate };
+
+            BusSet bus (1);
+            bus.fillDry (0.5f);
+            float left = 0.0f, right = 0.0f;
+            stage.process (bus.buses(), &left, &right, 1, settings, clock);
+            ASSERT_EQ (stage.getMeterLevel(), 0.5f) << "the meter takes a peak at once";
+
+            BusSet silence (256);
+            std::vector<float> out (256);
+            auto elapsed = 0;
+
+            for (const auto seconds : { 512.0 / 48000.0, 0.1, 0.5 })
+            {
+                for (const auto target = (int) std::lround (seconds * sampleRate); elapsed < target;)
+                {
+                    const auto n = std::min (256, target - elapsed);
+                    if (skipped)
+                        stage.skipSilence (n, settings, clock);
+                    else
+                        stage.process (silence.buses(), out.data(), nullptr, n, settings, clock);
+                    elapsed += n;
+                }
+
+                const auto fallDb = 20.0 * std::log10 (stage.getMeterLevel() / 0.5);
+                const auto expectedDb = 20.0 * std::log10 (0.9) * seconds * 48000.0 / 512.0;
+                EXPECT_NEAR (fallDb, expectedDb, 0.02) << "after " << seconds << " s (dB)";
+            }
+        }
+    }
+}
+
+//==============================================================================
+TEST (ProcessorMeter, ReadsTheOutputsFallingPeakWhateverTheHostsBlockSize)
+{
+    // The voices' own rendering depends a little on how blocks cut their 64-sample pieces, so each
+    // block size is held against its own output: the meter after every block is the running peak of
+    // every sample so far, fallen by 0.9 per 512 samples at 48 kHz since. The old meter fell by 0.9
+    // per block whatever its length.
+    constexpr double sampleRate = 48000.0;
+    constexpr int length = 86016; // 1.8 s: the key is released at a third of it
+    const auto decayPerSample = std::pow (0.9, 1.0 / 512.0);
+
+    for (const auto blockSize : { 1, 7, 64, 512, 4096 })
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << blockSize);
+        ProcessorRig rig (sampleRate, blockSize);
+        rig.set (ParameterIndex::human, 0.0f);
+        rig.processor.prepareToPlay (sampleRate, blockSize);
+
+        auto expected = 0.0;
+        auto worst = 0.0;
+        auto loudest = 0.0f;
+
+        for (int position = 0; position < length; position += blockSize)
+        {
+            std::vector<std::pair<int, juce::MidiMessage>> input;
+            if (position == 0)
+                input.push_back ({ 0, ProcessorRig::on (57) });
+            if (position == length / 3 / blockSize * blockSize)
+                input.push_back ({ 0, ProcessorRig::off (57) });
+            rig.render (input);
+
+            for (int i = 0; i < blockSize; ++i)
+                expected = std::max ({ expected * decayPerSample, (double) std::abs (rig.audio.getSample (0, i)),
+                                       (double) std::abs (rig.audio.getSample (1, i)) });
+
+            const auto meter = (double) rig.processor.peakLevel.load();
+            worst = std::max (worst, std::abs (meter - expected) / std::max (expected, 1.0e-9));
+            loudest = std::max (loudest, rig.processor.peakLevel.load());
+        }
+
+        EXPECT_GT (loudest, 0.05f) << "a chord sounded";
+        EXPECT_LT (worst, 1.0e-3) << "the largest difference from the output's falling peak (relative)";
+    }
+}
+
+TEST (ProcessorMeter, FallsAtItsDesignedRateOnceTheSoundHasStopped)
+{
+    for (const auto sampleRate : { 44100.0, 96000.0 })
+    {
+        for (const auto blockSize : { 64, 4096 })
+        {
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, blocks of " << blockSize);
+            ProcessorRig rig (sampleRate, blockSize);
+            rig.set (ParameterIndex::echoSend, 0.0f);
+            rig.set (ParameterIndex::spaceSend, 0.0f);
+            rig.set (ParameterIndex::release, 20.0f);
+            rig.processor.prepareToPlay (sampleRate, blockSize);
+
+            rig.render ({ { 0, ProcessorRig::on (57) } });
+            rig.renderFor (0.2);
+            rig.render ({ { 0, ProcessorRig::off (57) } });
+
+            // The voices end within a second of their 20 ms release; from then on the output is 0.
+            int blocks = 0;
+            while (rig.blockPeak() > 0.0f && blocks++ < (int) (sampleRate / blockSize))
+                rig.render();
+            ASSERT_EQ (rig.blockPeak(), 0.0f) << "the sound has stopped";
+
+            const auto before = rig.processor.peakLevel.load();
+            ASSERT_GT (before, 0.0f) << "the meter is still falling";
+            const int silentBlocks = (int) std::ceil (0.05 * sampleRate / blockSize);
+            for (int b = 0; b < silentBlocks; ++b)
+            {
+                rig.render();
+                ASSERT_EQ (rig.blockPeak(), 0.0f);
+            }
+
+            const auto seconds = silentBlocks * blockSize / sampleRate;
+            const auto fallDb = 20.0 * std::log10 (rig.processor.peakLevel.load() / before);
+            EXPECT_NEAR (fallDb, 20.0 * std::log10 (0.9) * seconds * 48000.0 / 512.0, 0.02) << "over " << seconds << " s (dB)";
         }
     }
 }

@@ -65,8 +65,10 @@ void MasterStage::prepare (double sampleRate, float volumeDb) noexcept
 {
     pumpCoefficient = glideCoefficient (sampleRate, pumpGlideSeconds);
     volumeCoefficient = glideCoefficient (sampleRate, volumeGlideSeconds);
+    meterDecay = (float) std::pow (meterFall, meterFallRate / (meterFallSamples * sampleRate));
     pumpGain = 1.0f;
     volumeGain = gainOfDb (volumeDb);
+    meterLevel = 0.0f;
 }
 
 double MasterStage::pumpPeriods (int sample, const Settings& settings, Clock clock) noexcept
@@ -106,12 +108,13 @@ int MasterStage::nextPumpPeriod (int sample, int numSamples, const Settings& set
     return next;
 }
 
-float MasterStage::process (const Buses& buses, float* left, float* right, int numSamples, const Settings& settings,
-                            Clock clock) noexcept
+void MasterStage::process (const Buses& buses, float* left, float* right, int numSamples, const Settings& settings,
+                           Clock clock) noexcept
 {
     const auto pumpStep = pumpCoefficient;
     const auto volumeTarget = settings.volumeTarget;
     const auto volumeStep = volumeCoefficient;
+    const auto decay = meterDecay;
 
     const auto* dryL = buses.dryL;
     const auto* dryR = buses.dryR;
@@ -122,7 +125,7 @@ float MasterStage::process (const Buses& buses, float* left, float* right, int n
 
     auto pump = pumpGain;
     auto volume = volumeGain;
-    auto peak = 0.0f;
+    auto meter = meterLevel;
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -132,7 +135,7 @@ float MasterStage::process (const Buses& buses, float* left, float* right, int n
 
         const auto l = softClip ((dryL[k] + echoL[k] + spaceL[k]) * gain);
         const auto r = softClip ((dryR[k] + echoR[k] + spaceR[k]) * gain);
-        peak = std::max ({ peak, std::abs (l), std::abs (r) });
+        meter = std::max ({ meter * decay, std::abs (l), std::abs (r) });
 
         if (right != nullptr)
         {
@@ -147,11 +150,19 @@ float MasterStage::process (const Buses& buses, float* left, float* right, int n
 
     pumpGain = pump;
     volumeGain = volume;
-    return peak;
+    meterLevel = meter;
 }
 
 void MasterStage::skipSilence (int numSamples, const Settings& settings, Clock clock) noexcept
 {
+    // Silence only lets the meter fall, step by step as process would, until it reaches 0.
+    auto meter = meterLevel;
+
+    for (int k = 0; k < numSamples && meter > 0.0f; ++k)
+        meter *= meterDecay;
+
+    meterLevel = meter;
+
     // Unless both rest, the gains move on exactly as process moves them. Past its dip the pump's
     // target stays 1 until the next period, so a gain that rests there waits for it without a step.
     const auto volumeRests = dsp::glideSettled (volumeGain, settings.volumeTarget, volumeCoefficient);

@@ -2,8 +2,8 @@
 
 #include "engine/voice/EngineRecords.h"
 
-/** The output stage: the three stereo buses summed, the pump's beat-locked dip, the volume glide and
-    the soft clip. */
+/** The output stage: the three stereo buses summed, the pump's beat-locked dip, the volume glide, the
+    soft clip and the meter's running peak. */
 class MasterStage
 {
 public:
@@ -32,19 +32,30 @@ public:
     /** Transparent up to the knee, then bends smoothly towards a magnitude of 1; odd. */
     static float softClip (float x) noexcept;
 
-    /** Coefficients for the rate; the pump at rest and the volume at its target already. */
+    /** The meter falls by meterFall every meterFallSamples at meterFallRate (0.92 dB every 10.7 ms),
+        and as fast in time at every other rate: the speed it had when it fell once per slice, at
+        512-sample blocks and 48 kHz. */
+    static constexpr double meterFall = 0.9;
+    static constexpr double meterFallSamples = 512.0;
+    static constexpr double meterFallRate = 48000.0;
+
+    /** Coefficients for the rate; the pump at rest, the volume at its target already, the meter at 0. */
     void prepare (double sampleRate, float volumeDb) noexcept;
 
     /** Writes the slice's output: stereo into left and right, or their mean into left when right
-        is null, nothing when both are. Returns the slice's peak (linear), taken before the mean. */
-    float process (const Buses& buses, float* left, float* right, int numSamples, const Settings& settings,
-                   Clock clock) noexcept;
+        is null, nothing when both are. The meter follows the output's peak (before the mean). */
+    void process (const Buses& buses, float* left, float* right, int numSamples, const Settings& settings,
+                  Clock clock) noexcept;
 
-    /** Moves the pump and the volume on through numSamples of silence exactly as process would. */
+    /** Moves the pump, the volume and the meter on through numSamples of silence exactly as process
+        would. */
     void skipSilence (int numSamples, const Settings& settings, Clock clock) noexcept;
 
     float getPumpGain() const noexcept { return pumpGain; }
     float getVolumeGain() const noexcept { return volumeGain; }
+
+    /** The output's running peak (linear), falling per sample: the same whatever the slice lengths. */
+    float getMeterLevel() const noexcept { return meterLevel; }
 
 private:
     static double pumpPeriods (int sample, const Settings& settings, Clock clock) noexcept;
@@ -53,6 +64,8 @@ private:
 
     float pumpCoefficient = 0.0f;
     float volumeCoefficient = 0.0f;
+    float meterDecay = 0.0f;
     float pumpGain = 1.0f;
     float volumeGain = 1.0f;
+    float meterLevel = 0.0f;
 };
