@@ -2,6 +2,7 @@
 
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Drive.h"
+#include "engine/effects/MasterStage.h"
 #include "engine/voice/EngineRecords.h"
 #include "engine/effects/SpaceReverb.h"
 #include "engine/TailLength.h"
@@ -18,6 +19,32 @@
 #include <array>
 #include <atomic>
 #include <memory>
+
+/** The MIDI numbers the instrument reads and writes. */
+namespace midiNumbers
+{
+/** The upper four bits of a channel message's status byte; from systemStatus up no channel. */
+enum Status : int
+{
+    noteOffStatus = 0x80,
+    noteOnStatus = 0x90,
+    controllerStatus = 0xb0,
+    pitchBendStatus = 0xe0,
+    systemStatus = 0xf0
+};
+
+/** The controllers the instrument answers to. */
+enum Controller : int
+{
+    modWheelController = 1,
+    sustainController = 64,
+    allSoundOffController = 120,
+    allNotesOffController = 123
+};
+
+/** How far pitch bend reaches either way, in semitones. */
+constexpr float pitchBendRangeSemitones = 2.0f;
+} // namespace midiNumbers
 
 /** The instrument as the host sees it: buses, parameters, programs, state and the audio callback. */
 class PlinkwellProcessor : public juce::AudioProcessor,
@@ -106,6 +133,22 @@ private:
     // Host beat positions beyond this are nonsense and count as no position.
     static constexpr double maxHostBeat = 1.0e9;
 
+    // A host that asks for a block before it names a usable rate gets a common one.
+    static constexpr double fallbackSampleRate = 44100.0;
+
+    // The buses hold one slice: never shorter than this, so that a host announcing tiny blocks
+    // and then sending longer ones (hosts do) still has them rendered in few slices.
+    static constexpr int minimumSliceSize = 512;
+
+    // Without a host tempo the instrument runs at 120 BPM; a reported tempo is held to the range
+    // its tempo-synced times are made for.
+    static constexpr double tempoWithoutHost = 120.0;
+    static constexpr double lowestTempo = 20.0;
+    static constexpr double highestTempo = 999.0;
+
+    // A step due within this much of a sample (in samples: the beat clock's rounding) plays on it.
+    static constexpr double stepTimeTolerance = 1.0e-6;
+
     // Block rendering.
     void updateEngineSettings() noexcept;
     void readTransport() noexcept;
@@ -120,24 +163,17 @@ private:
     bool sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept;
     void renderSilentSlice (float* left, float* right, int numSamples) noexcept;
 
-    /** The master stage's constants for one slice. */
-    struct MasterSettings
-    {
-        float pumpDepth;
-        double pumpPeriod;
-        double periodsPerBeat; // 1 / pumpPeriod when that is exact (a power of two), else 0
-        float pumpCoefficient;
-        float volumeTarget;
-        float volumeCoefficient;
-    };
-    MasterSettings masterSettings() const noexcept;
-    double pumpPeriods (int sample, const MasterSettings& master) const noexcept;
-    float pumpTarget (int sample, const MasterSettings& master) const noexcept;
-    int nextPumpPeriod (int sample, int numSamples, const MasterSettings& master) const noexcept;
-    float renderMasterStage (float* left, float* right, int numSamples) noexcept;
+    MasterStage::Settings masterSettings() const noexcept;
+    MasterStage::Clock sliceClock() const noexcept;
 
     // Live MIDI.
     void handleMidiMessage (const juce::MidiMessage& message, int offset) noexcept;
+    void handleNoteOn (int key, int velocity, int offset) noexcept;
+    void handleNoteOff (int key) noexcept;
+    void handleController (int controller, int value, int offset) noexcept;
+    void handleSustainPedal (bool down) noexcept;
+    void handleAllNotesOff() noexcept;
+    void handlePitchBend (int bend, int offset) noexcept;
     void releaseLiveNote (int key) noexcept;
     void removeHeldNote (int key) noexcept;
     bool isKeyHeld (int key) const noexcept;
@@ -166,6 +202,7 @@ private:
     Chorus chorus;
     TapeEcho tapeEcho;
     SpaceReverb spaceReverb;
+    MasterStage masterStage;
     ParameterValues parameterSnapshot {};
     VoiceSettings voiceSettings;
     ChordSettings chordSettings;
@@ -177,11 +214,11 @@ private:
     int sliceStart = 0;
     MidiOutQueue midiOutQueue;
     std::array<juce::uint8, 128> midiOutNoteCounts {};
-    double sampleRate = 44100.0;
+    double sampleRate = fallbackSampleRate;
 
     bool hostPlaying = false;
     double hostBeat = 0.0;
-    double bpm = 120.0;
+    double bpm = tempoWithoutHost;
 
     double sliceStartBeat = 0.0;
     double beatsPerSample = 0.0;
@@ -203,9 +240,6 @@ private:
     float modWheel = 0.0f;
     float pitchBend = 0.0f;
 
-    float pumpGain = 1.0f;
-    float volumeGain = 1.0f;
-
     bool skipSilence = true;
     int64_t silentSlices = 0;
     uint64_t chanceRandom = 99; // the step-chance generator, seeded once per processor
@@ -224,12 +258,12 @@ private:
     void timerCallback() override;
     void tellHostIfTailMoved();
 
-    std::atomic<double> blockTempo { 120.0 };     // BPM of the last block, written by the audio thread
-    std::atomic<double> preparedRate { 44100.0 }; // the sample rate of prepareToPlay
+    std::atomic<double> blockTempo { tempoWithoutHost };     // BPM of the last block, written by the audio thread
+    std::atomic<double> preparedRate { fallbackSampleRate }; // the sample rate of prepareToPlay
     mutable juce::SpinLock tailCacheLock;
     mutable TailSettings cachedTailSettings {};
-    mutable double cachedTail = -1.0;              // negative: nothing cached yet
-    double toldTail = 0.0;                         // message thread: the tail the host last heard of
+    mutable double cachedTail = -1.0;                        // negative: nothing cached yet
+    double toldTail = 0.0;                                   // message thread: the tail the host last heard of
 
     // Swapped whole, so that a host thread reading the state never sees a half-written string.
     std::atomic<std::shared_ptr<const juce::String>> presetName { std::make_shared<const juce::String> ("Init") };

@@ -1,46 +1,18 @@
 #include "engine/PlinkwellProcessor.h"
 
-#include "engine/dsp/DspMath.h"
-
 #include <cmath>
 
 namespace
 {
 constexpr int pieceLength = 64; // voices render in pieces this long, MOVE updated per piece
 
-float softClip (float x) noexcept
-{
-    constexpr float knee = 0.85f;
-    constexpr float headroom = 1.0f - knee;
-    const auto magnitude = std::abs (x);
-
-    if (magnitude <= knee)
-        return x;
-
-    return std::copysign (knee + headroom * std::tanh ((magnitude - knee) / headroom), x);
-}
-
-/** The fractional part of a beat count in [0, 1): exactly what fmod (a, 1) gives with 1 added to a
-    negative remainder, without the library's slow exact division. Both subtract the whole part
-    (the floor, for a negative count, is one below the truncation), which rounds once at most. */
-double beatFraction (double a) noexcept
-{
-    if (! (std::abs (a) < 4.0e15)) // where a double has no fraction left, and NaN
-    {
-        const auto r = std::fmod (a, 1.0);
-        return r < 0.0 ? r + 1.0 : r;
-    }
-
-    const auto whole = (double) (int64_t) a;
-    return a - (whole > a ? whole - 1.0 : whole);
-}
 } // namespace
 
 void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : fallbackSampleRate;
     preparedRate.store (sampleRate);
-    sliceSize = juce::jmax (512, maximumExpectedSamplesPerBlock);
+    sliceSize = juce::jmax (minimumSliceSize, maximumExpectedSamplesPerBlock);
 
     if (busStorage.getNumChannels() != Buses::count || busStorage.getNumSamples() != sliceSize)
         busStorage.setSize (Buses::count, sliceSize, false, true, false);
@@ -61,8 +33,7 @@ void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     lastRateIndex = -1;
     lastLiveKey = -1;
 
-    pumpGain = 1.0f;
-    volumeGain = std::pow (10.0f, getParameterValue (ParameterIndex::volume) / 20.0f);
+    masterStage.prepare (sampleRate, getParameterValue (ParameterIndex::volume));
 
     keyboardState.reset();
     sequencerRunning.store (false);
@@ -169,7 +140,7 @@ void PlinkwellProcessor::readTransport() noexcept
 {
     hostPlaying = false;
     hostBeat = 0.0;
-    bpm = 120.0;
+    bpm = tempoWithoutHost;
 
     auto* head = getPlayHead();
 
@@ -183,7 +154,7 @@ void PlinkwellProcessor::readTransport() noexcept
 
     // Hosts do report nonsense: a non-finite tempo or beat counts as not reported.
     if (const auto tempo = position->getBpm(); tempo.hasValue() && std::isfinite (*tempo))
-        bpm = juce::jlimit (20.0, 999.0, *tempo);
+        bpm = juce::jlimit (lowestTempo, highestTempo, *tempo);
 
     hostPlaying = position->getIsPlaying();
 
@@ -209,8 +180,6 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
     beatsPerSample = bpm / 60.0 / sampleRate;
     updateSequencerClock();
 
-    auto slicePeak = 0.0f;
-
     if (sliceIsSilent (midi, numSamples))
     {
         renderSilentSlice (left, right, numSamples);
@@ -235,10 +204,10 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
 
         renderUntil (numSamples);
         processEffects (numSamples);
-        slicePeak = renderMasterStage (left, right, numSamples);
+        masterStage.process (buses, left, right, numSamples, masterSettings(), sliceClock());
     }
 
-    peakLevel.exchange (juce::jmax (peakLevel.load() * 0.9f, slicePeak));
+    peakLevel.exchange (masterStage.getMeterLevel());
 
     const auto endBeat = sliceStartBeat + numSamples * beatsPerSample;
 
@@ -257,7 +226,7 @@ void PlinkwellProcessor::renderUntil (int target) noexcept
         if (t >= target)
             break;
 
-        const auto s = (int) std::ceil (t - 1e-6);
+        const auto s = (int) std::ceil (t - stepTimeTolerance);
 
         if (s >= target)
             break;
@@ -319,34 +288,8 @@ void PlinkwellProcessor::renderSilentSlice (float* left, float* right, int numSa
     tapeEcho.sleep (numSamples);
     spaceReverb.sleep (numSamples);
 
-    // The pump follows the beat and the volume glides in silence too: unless both rest, their
-    // gains move on exactly as the master stage would move them. Past its dip the pump's target
-    // stays 1 until the next period, so a gain that rests there waits for it without a step.
-    const auto master = masterSettings();
-    const auto volumeRests = dsp::glideSettled (volumeGain, master.volumeTarget, master.volumeCoefficient);
-
-    if (master.pumpDepth > 0.0f || ! volumeRests || ! dsp::glideSettled (pumpGain, 1.0f, master.pumpCoefficient))
-    {
-        auto pump = pumpGain;
-        auto volume = volumeGain;
-
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const auto target = pumpTarget (k, master);
-
-            if (target == 1.0f && volumeRests && dsp::glideSettled (pump, 1.0f, master.pumpCoefficient))
-            {
-                k = nextPumpPeriod (k, numSamples, master) - 1;
-                continue;
-            }
-
-            pump += (target - pump) * master.pumpCoefficient;
-            volume += (master.volumeTarget - volume) * master.volumeCoefficient;
-        }
-
-        pumpGain = pump;
-        volumeGain = volume;
-    }
+    // The pump follows the beat and the volume glides in silence too.
+    masterStage.skipSilence (numSamples, masterSettings(), sliceClock());
 
     if (left != nullptr)
         juce::FloatVectorOperations::clear (left, numSamples);
@@ -355,96 +298,15 @@ void PlinkwellProcessor::renderSilentSlice (float* left, float* right, int numSa
         juce::FloatVectorOperations::clear (right, numSamples);
 }
 
-PlinkwellProcessor::MasterSettings PlinkwellProcessor::masterSettings() const noexcept
+MasterStage::Settings PlinkwellProcessor::masterSettings() const noexcept
 {
     using P = ParameterIndex::Index;
-    MasterSettings m;
-    m.pumpDepth = parameterSnapshot[P::pump] * 0.01f * 0.85f;
-    m.pumpPeriod = pumpRateBeats (juce::roundToInt (parameterSnapshot[P::pumpRate]));
-    int exponent = 0;
-    m.periodsPerBeat = std::frexp (m.pumpPeriod, &exponent) == 0.5 ? 1.0 / m.pumpPeriod : 0.0;
-    m.pumpCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.002)));
-    m.volumeTarget = std::pow (10.0f, parameterSnapshot[P::volume] / 20.0f);
-    m.volumeCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.02)));
-    return m;
+    return MasterStage::makeSettings (parameterSnapshot[P::pump],
+                                      pumpRateBeats (juce::roundToInt (parameterSnapshot[P::pumpRate])),
+                                      parameterSnapshot[P::volume]);
 }
 
-double PlinkwellProcessor::pumpPeriods (int sample, const MasterSettings& master) const noexcept
+MasterStage::Clock PlinkwellProcessor::sliceClock() const noexcept
 {
-    // Dividing by a power of two and multiplying by its inverse give the same double.
-    const auto beat = sliceStartBeat + sample * beatsPerSample;
-    return master.periodsPerBeat != 0.0 ? beat * master.periodsPerBeat : beat / master.pumpPeriod;
-}
-
-float PlinkwellProcessor::pumpTarget (int sample, const MasterSettings& master) const noexcept
-{
-    if (! (master.pumpDepth > 0.0f))
-        return 1.0f;
-
-    // The gain dips at the start of every period and recovers over the first 60 % of it.
-    const auto phase = beatFraction (pumpPeriods (sample, master));
-    const auto x = juce::jmin ((float) phase / 0.6f, 1.0f);
-    return 1.0f - master.pumpDepth * (1.0f - x) * (1.0f - x);
-}
-
-int PlinkwellProcessor::nextPumpPeriod (int sample, int numSamples, const MasterSettings& master) const noexcept
-{
-    // The period count only grows with the sample: estimate where it next steps up, then settle the
-    // exact sample with the very expression the pump reads.
-    const auto period = std::floor (pumpPeriods (sample, master));
-    const auto remaining = (1.0 - beatFraction (pumpPeriods (sample, master))) * master.pumpPeriod / beatsPerSample;
-    auto next = sample + 1 + (int) juce::jlimit (0.0, (double) numSamples, remaining);
-    next = juce::jlimit (sample + 1, numSamples, next);
-
-    while (next > sample + 1 && std::floor (pumpPeriods (next - 1, master)) > period)
-        --next;
-
-    while (next < numSamples && ! (std::floor (pumpPeriods (next, master)) > period))
-        ++next;
-
-    return next;
-}
-
-float PlinkwellProcessor::renderMasterStage (float* left, float* right, int numSamples) noexcept
-{
-    const auto master = masterSettings();
-    const auto pumpCoefficient = master.pumpCoefficient;
-    const auto volumeTarget = master.volumeTarget;
-    const auto volumeCoefficient = master.volumeCoefficient;
-
-    const auto* dryL = buses.dryL;
-    const auto* dryR = buses.dryR;
-    const auto* echoL = buses.echoL;
-    const auto* echoR = buses.echoR;
-    const auto* spaceL = buses.spaceL;
-    const auto* spaceR = buses.spaceR;
-
-    auto pump = pumpGain;
-    auto volume = volumeGain;
-    auto peak = 0.0f;
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        pump += (pumpTarget (k, master) - pump) * pumpCoefficient;
-        volume += (volumeTarget - volume) * volumeCoefficient;
-        const auto gain = volume * pump;
-
-        const auto l = softClip ((dryL[k] + echoL[k] + spaceL[k]) * gain);
-        const auto r = softClip ((dryR[k] + echoR[k] + spaceR[k]) * gain);
-        peak = juce::jmax (peak, std::abs (l), std::abs (r));
-
-        if (right != nullptr)
-        {
-            left[k] = l;
-            right[k] = r;
-        }
-        else if (left != nullptr)
-        {
-            left[k] = (l + r) * 0.5f;
-        }
-    }
-
-    pumpGain = pump;
-    volumeGain = volume;
-    return peak;
+    return { sliceStartBeat, beatsPerSample };
 }

@@ -3,6 +3,13 @@
 namespace
 {
 constexpr int maxHeldKeys = 16;
+constexpr int midiKeyCount = 128;
+constexpr float dataByteMax = 127.0f; // a 7-bit velocity or controller value at full scale
+constexpr int switchOnValue = 64;     // a switch controller (the pedal) is down from this value up
+constexpr int pitchBendCentre = 8192; // the 14-bit bend at rest
+
+// A MONO or LEGATO chord handed back to an older held key: that key's own velocity is not kept.
+constexpr float handBackVelocity = 0.8f;
 } // namespace
 
 void PlinkwellProcessor::handleMidiMessage (const juce::MidiMessage& message, int offset) noexcept
@@ -13,128 +20,135 @@ void PlinkwellProcessor::handleMidiMessage (const juce::MidiMessage& message, in
     if (size < 1)
         return;
 
+    // System messages carry no channel and are not ours.
+    if (data[0] >= midiNumbers::systemStatus)
+        return;
+
     const auto status = data[0] & 0xf0;
     const int first = size > 1 ? (data[1] & 0x7f) : 0;
     const int second = size > 2 ? (data[2] & 0x7f) : 0;
 
-    // System messages (0xF0 and up) carry no channel and are not ours.
-    if (data[0] >= 0xf0)
+    // A note-on at velocity 0 is a note-off.
+    if (status == midiNumbers::noteOnStatus && second > 0)
+        handleNoteOn (first, second, offset);
+    else if (status == midiNumbers::noteOffStatus || status == midiNumbers::noteOnStatus)
+        handleNoteOff (first);
+    else if (status == midiNumbers::controllerStatus)
+        handleController (first, second, offset);
+    else if (status == midiNumbers::pitchBendStatus)
+        handlePitchBend (second * 128 + first, offset);
+}
+
+void PlinkwellProcessor::handleNoteOn (int key, int velocity, int offset) noexcept
+{
+    removeHeldNote (key);
+
+    if (heldKeyCount < maxHeldKeys)
+        heldKeys[(size_t) heldKeyCount++] = key;
+
+    sustainedKeys[(size_t) key] = false;
+
+    if (sequencerSwitchedOn())
+    {
+        sequencerRoot = key;
+
+        if (! sequencerActive)
+            startSequencer (offset);
+
+        if (sequencerTriggerMode() == 1)
+            latched = true;
+    }
+    else
+    {
+        triggerLiveChord (key, (float) velocity / dataByteMax);
+    }
+}
+
+void PlinkwellProcessor::handleNoteOff (int key) noexcept
+{
+    removeHeldNote (key);
+
+    if (sequencerSwitchedOn())
+    {
+        const auto mode = sequencerTriggerMode();
+
+        if (heldKeyCount == 0 && (mode == 0 || (mode == 2 && ! hostPlaying)))
+            stopSequencer();
+    }
+    else if (sustainPedal)
+    {
+        sustainedKeys[(size_t) key] = true;
+    }
+    else
+    {
+        releaseLiveNote (key);
+    }
+}
+
+void PlinkwellProcessor::handleController (int controller, int value, int offset) noexcept
+{
+    switch (controller)
+    {
+        case midiNumbers::sustainController:
+            handleSustainPedal (value >= switchOnValue);
+            break;
+
+        case midiNumbers::modWheelController:
+            modWheel = (float) value / dataByteMax;
+            voiceSettings.modWheel = modWheel;
+            midiOutQueue.addPassThrough (sliceStart + offset, MidiOutEvent::controller,
+                                         midiNumbers::modWheelController, value);
+            break;
+
+        case midiNumbers::allSoundOffController:
+        case midiNumbers::allNotesOffController:
+            handleAllNotesOff();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void PlinkwellProcessor::handleSustainPedal (bool down) noexcept
+{
+    sustainPedal = down;
+
+    if (down)
         return;
 
-    const bool sequencerOn = sequencerSwitchedOn();
+    const auto polyMode = voiceSettings.playMode == 0;
 
-    if (status == 0x90 && second > 0)
+    for (int key = 0; key < midiKeyCount; ++key)
     {
-        const auto key = first;
-        removeHeldNote (key);
-
-        if (heldKeyCount < maxHeldKeys)
-            heldKeys[(size_t) heldKeyCount++] = key;
+        if (! sustainedKeys[(size_t) key])
+            continue;
 
         sustainedKeys[(size_t) key] = false;
 
-        if (sequencerOn)
-        {
-            sequencerRoot = key;
+        if (isKeyHeld (key))
+            continue;
 
-            if (! sequencerActive)
-                startSequencer (offset);
-
-            if (sequencerTriggerMode() == 1)
-                latched = true;
-        }
-        else
-        {
-            triggerLiveChord (key, (float) second / 127.0f);
-        }
-
-        return;
-    }
-
-    if (status == 0x80 || status == 0x90)
-    {
-        const auto key = first;
-        removeHeldNote (key);
-
-        if (sequencerOn)
-        {
-            const auto mode = sequencerTriggerMode();
-
-            if (heldKeyCount == 0 && (mode == 0 || (mode == 2 && ! hostPlaying)))
-                stopSequencer();
-        }
-        else if (sustainPedal)
-        {
-            sustainedKeys[(size_t) key] = true;
-        }
-        else
-        {
+        if (polyMode)
+            voiceEngine.releaseVoicesForNote (key);
+        else if (key == lastLiveKey)
             releaseLiveNote (key);
-        }
-
-        return;
     }
+}
 
-    if (status == 0xb0)
-    {
-        const auto controller = first;
+void PlinkwellProcessor::handleAllNotesOff() noexcept
+{
+    voiceEngine.releaseAllVoices();
+    heldKeyCount = 0;
+    sustainedKeys.fill (false);
+    stopSequencer();
+}
 
-        if (controller == 64)
-        {
-            if (second >= 64)
-            {
-                sustainPedal = true;
-                return;
-            }
-
-            sustainPedal = false;
-            const auto polyMode = voiceSettings.playMode == 0;
-
-            for (int key = 0; key < 128; ++key)
-            {
-                if (! sustainedKeys[(size_t) key])
-                    continue;
-
-                sustainedKeys[(size_t) key] = false;
-
-                if (isKeyHeld (key))
-                    continue;
-
-                if (polyMode)
-                    voiceEngine.releaseVoicesForNote (key);
-                else if (key == lastLiveKey)
-                    releaseLiveNote (key);
-            }
-
-            return;
-        }
-
-        if (controller == 1)
-        {
-            modWheel = (float) second / 127.0f;
-            voiceSettings.modWheel = modWheel;
-            midiOutQueue.addPassThrough (sliceStart + offset, MidiOutEvent::controller, 1, second);
-            return;
-        }
-
-        if (controller == 120 || controller == 123)
-        {
-            voiceEngine.releaseAllVoices();
-            heldKeyCount = 0;
-            sustainedKeys.fill (false);
-            stopSequencer();
-        }
-
-        return;
-    }
-
-    if (status == 0xe0)
-    {
-        const auto bend = second * 128 + first;
-        pitchBend = (float) (bend - 8192) / 8192.0f * 2.0f;
-        voiceSettings.pitchBendSemitones = pitchBend;
-        midiOutQueue.addPassThrough (sliceStart + offset, MidiOutEvent::pitchBend, 0, bend);
-    }
+void PlinkwellProcessor::handlePitchBend (int bend, int offset) noexcept
+{
+    pitchBend = (float) (bend - pitchBendCentre) / (float) pitchBendCentre * midiNumbers::pitchBendRangeSemitones;
+    voiceSettings.pitchBendSemitones = pitchBend;
+    midiOutQueue.addPassThrough (sliceStart + offset, MidiOutEvent::pitchBend, 0, bend);
 }
 
 void PlinkwellProcessor::releaseLiveNote (int key) noexcept
@@ -150,7 +164,7 @@ void PlinkwellProcessor::releaseLiveNote (int key) noexcept
         return;
 
     if (heldKeyCount > 0)
-        triggerLiveChord (heldKeys[(size_t) heldKeyCount - 1], 0.8f);
+        triggerLiveChord (heldKeys[(size_t) heldKeyCount - 1], handBackVelocity);
     else
         voiceEngine.releaseVoicesForNote (key);
 }
@@ -222,9 +236,9 @@ void PlinkwellProcessor::writeMidiOutput (juce::MidiBuffer& midi, int numSamples
         {
             case MidiOutEvent::noteOn:
                 if (sounding > 0)
-                    midi.addEvent (juce::MidiMessage (0x80, note, 0), s);
+                    midi.addEvent (juce::MidiMessage (midiNumbers::noteOffStatus, note, 0), s);
 
-                midi.addEvent (juce::MidiMessage (0x90, note, juce::jlimit (1, 127, (int) event.value)), s);
+                midi.addEvent (juce::MidiMessage (midiNumbers::noteOnStatus, note, juce::jlimit (1, 127, (int) event.value)), s);
                 sounding = (juce::uint8) juce::jmin (255, sounding + 1);
                 break;
 
@@ -233,17 +247,17 @@ void PlinkwellProcessor::writeMidiOutput (juce::MidiBuffer& midi, int numSamples
                     break;
 
                 if (--sounding == 0)
-                    midi.addEvent (juce::MidiMessage (0x80, note, 0), s);
+                    midi.addEvent (juce::MidiMessage (midiNumbers::noteOffStatus, note, 0), s);
                 break;
 
             case MidiOutEvent::controller:
-                midi.addEvent (juce::MidiMessage (0xb0, event.data & 0x7f, juce::jlimit (0, 127, (int) event.value)), s);
+                midi.addEvent (juce::MidiMessage (midiNumbers::controllerStatus, event.data & 0x7f, juce::jlimit (0, 127, (int) event.value)), s);
                 break;
 
             case MidiOutEvent::pitchBend:
             {
                 const auto v = juce::jlimit (0, 16383, (int) event.value);
-                midi.addEvent (juce::MidiMessage (0xe0, v & 0x7f, (v >> 7) & 0x7f), s);
+                midi.addEvent (juce::MidiMessage (midiNumbers::pitchBendStatus, v & 0x7f, (v >> 7) & 0x7f), s);
                 break;
             }
 
@@ -257,12 +271,12 @@ void PlinkwellProcessor::writeMidiOutput (juce::MidiBuffer& midi, int numSamples
 
 void PlinkwellProcessor::sendAllMidiNotesOff (juce::MidiBuffer& midi, int sample) noexcept
 {
-    for (int note = 0; note < 128; ++note)
+    for (int note = 0; note < midiKeyCount; ++note)
     {
         if (midiOutNoteCounts[(size_t) note] == 0)
             continue;
 
-        midi.addEvent (juce::MidiMessage (0x80, note, 0), sample);
+        midi.addEvent (juce::MidiMessage (midiNumbers::noteOffStatus, note, 0), sample);
         midiOutNoteCounts[(size_t) note] = 0;
     }
 }

@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+namespace
+{
+// A value within this share of its parameter's range of the preset's still counts as the preset's:
+// float round trips through the host and the files move values that little.
+constexpr float unchangedShareOfRange = 0.001f;
+} // namespace
+
 void PlinkwellProcessor::applyPreset (const PresetInfo& preset)
 {
     ParameterValues values {};
@@ -27,7 +34,7 @@ bool PlinkwellProcessor::isPresetModified() const
     for (int i = 0; i < parameterCount; ++i)
     {
         const auto& spec = getParameterSpec (i);
-        const auto tolerance = 0.001f * juce::jmax (spec.maxValue - spec.minValue, 1.0f);
+        const auto tolerance = unchangedShareOfRange * juce::jmax (spec.maxValue - spec.minValue, 1.0f);
 
         // Written so that a NaN on either side counts as a change.
         if (! (std::abs (getParameterValue (i) - baselineValues[(size_t) i]) <= tolerance))

@@ -9,6 +9,17 @@ namespace
 // A slice never fires more steps than this late ones at its render position; only a clock
 // that has been thrown far off (a host reporting nonsense) could ask for more.
 constexpr juce::int64 maxLateSteps = 64;
+
+// Live chords take their key (0..127) as their id; sequencer chords count from here, so that the
+// two never meet. The count wraps long before an int could overflow.
+constexpr int firstSequencerChordId = 1000;
+constexpr int sequencerChordIdCount = 1000000;
+
+constexpr double swingShareOfStep = 0.5;  // at 100 % swing an odd step comes half a step late
+constexpr double lateKeySeconds = 0.035;  // a key struck this late after a step still plays it
+constexpr double hostJumpBeats = 0.001;   // a host beat this far from where the last slice ended is a jump or loop
+constexpr int lowestStepRoot = 12;        // the note lane moves a step's root within these MIDI notes
+constexpr int highestStepRoot = 108;
 } // namespace
 
 bool PlinkwellProcessor::sequencerSwitchedOn() const noexcept
@@ -32,7 +43,7 @@ double PlinkwellProcessor::stepBeatPosition (juce::int64 step) const noexcept
     auto beat = (double) step * division;
 
     if ((step & 1) != 0)
-        beat += parameterSnapshot[ParameterIndex::swing] * 0.01 * 0.5 * division;
+        beat += parameterSnapshot[ParameterIndex::swing] * 0.01 * swingShareOfStep * division;
 
     return beat;
 }
@@ -52,7 +63,7 @@ void PlinkwellProcessor::updateSequencerClock() noexcept
     if (hostPlaying)
     {
         sliceStartBeat = hostBeat + sliceStart * beatsPerSample;
-        const auto resync = ! wasHostPlaying || std::abs (sliceStartBeat - expectedHostBeat) > 0.001;
+        const auto resync = ! wasHostPlaying || std::abs (sliceStartBeat - expectedHostBeat) > hostJumpBeats;
 
         if (resync && ! wasHostPlaying && on && transportMode)
         {
@@ -100,8 +111,8 @@ void PlinkwellProcessor::startSequencer (int offset) noexcept
 
     if (hostPlaying)
     {
-        // The first step not earlier than 35 ms before the key: a key struck just late still plays it.
-        nextStep = stepIndexAt (sliceStartBeat + offset * beatsPerSample - bpm * 0.035 / 60.0);
+        // The first step not earlier than lateKeySeconds before the key.
+        nextStep = stepIndexAt (sliceStartBeat + offset * beatsPerSample - bpm * lateKeySeconds / 60.0);
     }
     else
     {
@@ -137,7 +148,7 @@ void PlinkwellProcessor::fireSequencerStep (juce::int64 step) noexcept
             return;
     }
 
-    chordIdCounter = (chordIdCounter + 1) % 1000000;
+    chordIdCounter = (chordIdCounter + 1) % sequencerChordIdCount;
 
     const auto division = stepDivision();
     const auto noteOffset = juce::roundToInt (laneValueAt (activePattern, LaneIndex::note, step));
@@ -145,8 +156,8 @@ void PlinkwellProcessor::fireSequencerStep (juce::int64 step) noexcept
     const auto lengthSamples = beatsPerSample > 0.0 ? lengthSteps * division / beatsPerSample : 1.0;
 
     ChordTrigger trigger;
-    trigger.id = chordIdCounter + 1000;
-    trigger.root = juce::jlimit (12, 108, currentSequencerRoot() + noteOffset);
+    trigger.id = chordIdCounter + firstSequencerChordId;
+    trigger.root = juce::jlimit (lowestStepRoot, highestStepRoot, currentSequencerRoot() + noteOffset);
     trigger.velocity = laneValueAt (activePattern, LaneIndex::velocity, step) / 127.0f;
     trigger.cutoffOffset = laneValueAt (activePattern, LaneIndex::cutoff, step);
     trigger.echoSend = laneValueAt (activePattern, LaneIndex::delay, step) * 0.01f;

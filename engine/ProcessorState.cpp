@@ -21,6 +21,11 @@ const juce::Identifier formatVersionProperty ("formatVersion");
 // existed, are format 1.
 constexpr int stateFormatVersion = 1;
 
+// The filter choices the character of an old state is decided by.
+constexpr int lp24FilterType = 0;
+constexpr float ladderCharacter = 1.0f;
+constexpr float vintageCharacter = 3.0f;
+
 /** The document of a binary XML block, or null when the header is not ours or the XML is
     unusable (the guarded parser also refuses broken UTF-8 and real nesting beyond 16). */
 std::unique_ptr<juce::XmlElement> documentOfBinaryXml (const void* data, size_t size)
@@ -133,15 +138,23 @@ void PlinkwellProcessor::setStateInformation (const void* data, int sizeInBytes)
     state.copyPropertiesAndChildrenFrom (loaded.createCopy(), nullptr);
     valueTreeState.replaceState (state);
 
+    const auto restore = [this] (int index, float value)
+    {
+        const auto& spec = getParameterSpec (index);
+
+        if (auto* parameter = valueTreeState.getParameter (spec.id))
+        {
+            const auto& range = valueTreeState.getParameterRange (spec.id);
+            parameter->setValueNotifyingHost (
+                range.convertTo0to1 (range.snapToLegalValue (sanitiseParameterValue (index, value))));
+        }
+    };
+
+    bool characterStored = false;
+
     for (int i = 0; i < parameterCount; ++i)
     {
         const auto& spec = getParameterSpec (i);
-        auto* parameter = valueTreeState.getParameter (spec.id);
-
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = valueTreeState.getParameterRange (spec.id);
         auto value = spec.defaultValue;
         bool loadedValue = false;
 
@@ -152,12 +165,23 @@ void PlinkwellProcessor::setStateInformation (const void* data, int sizeInBytes)
             value = loadedValue ? (float) stored : value;
         }
 
-        // States from before the filter character existed: LP 24 kept its ladder, the others the vintage sound.
-        if (! loadedValue && i == ParameterIndex::filterCharacter)
-            value = juce::roundToInt (getParameterValue (ParameterIndex::filterType)) != 0 ? 3.0f : 1.0f;
+        if (i == ParameterIndex::filterCharacter)
+        {
+            characterStored = loadedValue;
 
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (sanitiseParameterValue (i, value))));
+            if (! loadedValue)
+                continue;
+        }
+
+        restore (i, value);
     }
+
+    // States from before the filter character existed: LP 24 kept its ladder, the others the vintage
+    // sound. Decided once every stored value is in, from the filter type as loaded.
+    if (! characterStored)
+        restore (ParameterIndex::filterCharacter,
+                 juce::roundToInt (getParameterValue (ParameterIndex::filterType)) != lp24FilterType ? vintageCharacter
+                                                                                                      : ladderCharacter);
 
     setPresetNameAndKey (loaded.getProperty (presetNameProperty, "Init").toString(),
                          loaded.getProperty (presetKeyProperty, {}).toString());

@@ -29,6 +29,8 @@ constexpr double pi = std::numbers::pi;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double dbPerNeper = 20.0 / std::numbers::ln10;
 
+// The fixed tail the instrument reported before it worked the tail out: a host that trusted it
+// is never given less.
 constexpr double minimumReportedTail = 8.0;
 constexpr double silenceDb = -90.0;
 constexpr double longestTail = 3600.0;      // a sound still ringing after an hour counts as held for good

@@ -179,6 +179,60 @@ TEST (ProcessorState, MissingValuesTakeDefaultsAndOldStatesGetTheirFilterCharact
     }
 }
 
+TEST (ProcessorState, FilterCharacterComesOutTheSameWhateverOrderTheStateListsItsValuesIn)
+{
+    // The character of a state without one follows the filter type as loaded, however the XML orders
+    // its children and whatever filter the processor had before.
+    const struct
+    {
+        const char* what;
+        const char* rightOrder;
+        const char* otherOrder;
+        float filterType, filterCharacter;
+    } cases[] = {
+        { "character stored",
+          "<PARAM id=\"filter_type\" value=\"1\"/><PARAM id=\"filter_character\" value=\"2\"/>",
+          "<PARAM id=\"filter_character\" value=\"2\"/><PARAM id=\"filter_type\" value=\"1\"/>", 1.0f, 2.0f },
+        { "CLEAN stored with LP 24",
+          "<PARAM id=\"filter_type\" value=\"0\"/><PARAM id=\"cutoff\" value=\"900\"/><PARAM id=\"filter_character\" value=\"0\"/>",
+          "<PARAM id=\"filter_character\" value=\"0\"/><PARAM id=\"cutoff\" value=\"900\"/><PARAM id=\"filter_type\" value=\"0\"/>",
+          0.0f, 0.0f },
+        { "no character, BAND",
+          "<PARAM id=\"filter_type\" value=\"2\"/><PARAM id=\"cutoff\" value=\"900\"/>",
+          "<PARAM id=\"cutoff\" value=\"900\"/><PARAM id=\"filter_type\" value=\"2\"/>", 2.0f, 3.0f },
+        { "no character, LP 24",
+          "<PARAM id=\"filter_type\" value=\"0\"/><PARAM id=\"cutoff\" value=\"900\"/>",
+          "<PARAM id=\"cutoff\" value=\"900\"/><PARAM id=\"filter_type\" value=\"0\"/>", 0.0f, 1.0f },
+        { "unreadable character before HIGH",
+          "<PARAM id=\"filter_type\" value=\"3\"/><PARAM id=\"filter_character\" value=\"inf\"/>",
+          "<PARAM id=\"filter_character\" value=\"inf\"/><PARAM id=\"filter_type\" value=\"3\"/>", 3.0f, 3.0f },
+        { "no filter at all", "<PARAM id=\"cutoff\" value=\"900\"/>", "<PARAM id=\"cutoff\" value=\"900\"/>", 0.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto previousType : { 0.0f, 2.0f })
+        {
+            SCOPED_TRACE (testing::Message() << c.what << ", filter type " << previousType << " before");
+            PlinkwellProcessor right, other;
+            for (auto* p : { &right, &other })
+            {
+                p->setParameterValue (ParameterIndex::filterType, previousType);
+                p->setParameterValue (ParameterIndex::filterCharacter, 2.0f);
+            }
+
+            const auto rightBlock = blockOf (plinkwellXml (c.rightOrder));
+            const auto otherBlock = blockOf (plinkwellXml (c.otherOrder));
+            right.setStateInformation (rightBlock.getData(), (int) rightBlock.getSize());
+            other.setStateInformation (otherBlock.getData(), (int) otherBlock.getSize());
+
+            EXPECT_FLOAT_EQ (other.getParameterValue (ParameterIndex::filterType), c.filterType);
+            EXPECT_FLOAT_EQ (other.getParameterValue (ParameterIndex::filterCharacter), c.filterCharacter);
+            EXPECT_EQ (other.getAllParameterValues(), right.getAllParameterValues());
+        }
+    }
+}
+
 TEST (ProcessorState, InvalidPatternTextGivesLaneDefaults)
 {
     PlinkwellProcessor p;
