@@ -11,11 +11,7 @@ struct LadderFilter
 {
     std::array<std::array<float, 4>, 2> stages {}; // [channel][stage]
     std::array<float, 2> highpass {};              // ACID's 60 Hz feedback high-pass, per channel
-    float g0 = 0.0f, g1 = 0.0f, g2 = 0.0f, g3 = 0.0f, gTotal = 0.0f;
     float hpCoefficient = 0.0f;                    // 60 Hz one-pole, set by prepareVoices
-    float feedbackGain = 0.0f;
-    float outputGain = 1.0f;
-    bool acid = false;
 
     void clearState() noexcept
     {

@@ -124,14 +124,6 @@ inline BlockCoefficients updateBlock (VoiceEngine& engine, Voice& voice, const V
         b.g0 = k * g / (k * g + 1.0f);
         b.g1 = b.g2 = b.g3 = g / (g + 1.0f);
         b.gTotal = b.g0 * b.g1 * b.g2 * b.g3;
-        voice.ladder.acid = c.character == acid;
-        voice.ladder.g0 = b.g0;
-        voice.ladder.g1 = b.g1;
-        voice.ladder.g2 = b.g2;
-        voice.ladder.g3 = b.g3;
-        voice.ladder.gTotal = b.gTotal;
-        voice.ladder.feedbackGain = c.ladderFeedback;
-        voice.ladder.outputGain = c.ladderGain;
     }
     else if (c.character == vintage)
     {

@@ -238,7 +238,7 @@ struct LaneConstants
 {
     F4 amplitude, panLeft, panRight, echoSend, spaceSend, velocity, pwmStep;
     F4 keysIndexScale, glassIndexScale, c60, compensation, outputTableGain;
-    F4 isLp24, isLp12, isBand, isHigh;
+    F4 isLp24, isBand, isHigh; // LP 12 is what none of them selects
 };
 
 /** The current block's coefficients, one lane each. */
@@ -630,7 +630,6 @@ LaneConstants laneConstants (Voice* const* v, const VoicePlan* const* plans, con
     lc.compensation = loadLanes (o);
     lc.outputTableGain = loadLanes (tableGain);
     lc.isLp24 = loadMaskLanes (types[lp24]);
-    lc.isLp12 = loadMaskLanes (types[lp12]);
     lc.isBand = loadMaskLanes (types[band]);
     lc.isHigh = loadMaskLanes (types[high]);
     return lc;
