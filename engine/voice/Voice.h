@@ -27,6 +27,9 @@ struct SaturatingSvf
     float k[2] {};            // damping per stage
     float g = 0.0f;
 
+    static constexpr float drive = 0.35f;    // the level into the band integrator's saturator, divided out after it
+    static constexpr float bandGain = 0.81f; // BAND's output level against the low-pass
+
     void clearState() noexcept
     {
         for (auto& channel : states)
@@ -41,8 +44,8 @@ struct SaturatingSvf
         float& s2 = states[channel][stage][1];
         const float kk = k[stage];
         const float hp = (x - (2.0f * kk + g) * s1 - s2) / (1.0f + 2.0f * kk * g + g * g);
-        const float b = std::clamp ((hp * g + s1) * 0.35f, -3.0f, 3.0f);
-        const float band = voicedsp::saturate (b) / 0.35f;
+        const float b = std::clamp ((hp * g + s1) * drive, -voicedsp::saturatorLimit, voicedsp::saturatorLimit);
+        const float band = voicedsp::saturate (b) / drive;
         s1 = 2.0f * band - s1;
         const float v = band * g;
         const float low = v + s2;
@@ -52,7 +55,7 @@ struct SaturatingSvf
             return hp;
 
         if (type == 2)
-            return 2.0f * kk * band * 0.81f;
+            return 2.0f * kk * band * bandGain;
 
         return low;
     }
