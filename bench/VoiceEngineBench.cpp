@@ -109,10 +109,10 @@ void BM_SevenNoteChord (benchmark::State& state)
 void BM_EightyVoices (benchmark::State& state)
 {
     VoiceSettings settings;
-    settings.playMode = 0;          // POLY
+    settings.playMode = PlayMode::poly;
     settings.source = (int) state.range (0);
-    settings.filterType = 0;        // LP 24
-    settings.filterCharacter = 1;   // LADDER
+    settings.filterType = FilterType::lp24;
+    settings.filterCharacter = FilterCharacter::ladder;
     state.SetLabel (std::string (sourceNames[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
 
     Bench bench;
@@ -126,7 +126,7 @@ void BM_EightyVoices (benchmark::State& state)
 }
 } // namespace
 
-// ORGAN (2) is the heaviest source: fifteen table lookups per voice and sample.
-BENCHMARK (BM_SevenNoteChord)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_EightyVoices)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
+// ORGAN is the heaviest source: fifteen table lookups per voice and sample.
+BENCHMARK (BM_SevenNoteChord)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ VoiceSource::organ, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EightyVoices)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ VoiceSource::organ, 0 })->Unit (benchmark::kMicrosecond);
 

@@ -77,7 +77,7 @@ std::array<int, 8> voicesBySlot (const VoiceEngine& engine, int chordId)
     return bySlot;
 }
 
-VoiceSettings modeSettings (int playMode)
+VoiceSettings modeSettings (PlayMode::Mode playMode)
 {
     VoiceSettings s;
     s.playMode = playMode;
@@ -336,7 +336,7 @@ TEST (ChordTrigger, ATriggerBetweenPiecesIsStampedAtTheSliceStartPlusThePosition
 TEST (PlayModes, MonoWithFewerNotesRetriggersTheSharedSlotsOnTheSameVoicesAndReleasesTheRest)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (1);
+    const auto s = modeSettings (PlayMode::mono);
     ChordSettings seven = VoiceTestRig::plainChord (m11);
     seven.lowRoot = 1;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), seven, s);
@@ -386,7 +386,7 @@ TEST (PlayModes, MonoWithFewerNotesRetriggersTheSharedSlotsOnTheSameVoicesAndRel
 TEST (PlayModes, LegatoWhileHeldChangesPitchWithoutRestartingAndSendsTheNewNoteOnBeforeTheOldNoteOff)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (2);
+    const auto s = modeSettings (PlayMode::legato);
     ChordSettings chord = VoiceTestRig::plainChord (m7);
     chord.strumMs = 5.0f;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), chord, s);
@@ -436,7 +436,7 @@ TEST (PlayModes, LegatoWhileHeldChangesPitchWithoutRestartingAndSendsTheNewNoteO
 TEST (PlayModes, LegatoToTheSameNoteSendsNothingForThatVoice)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (2);
+    const auto s = modeSettings (PlayMode::legato);
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (m7), s);
     rig.renderBlocks (512, s);
     rig.queue.clear();
@@ -452,7 +452,7 @@ TEST (PlayModes, LegatoToTheSameNoteSendsNothingForThatVoice)
 TEST (PlayModes, LegatoAfterTheLastChordWasReleasedRestartsTheEnvelopesWithTheStrum)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (2);
+    const auto s = modeSettings (PlayMode::legato);
     ChordSettings chord = VoiceTestRig::plainChord (m7);
     chord.strumMs = 5.0f;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), chord, s);
@@ -477,7 +477,7 @@ TEST (PlayModes, LegatoAfterTheLastChordWasReleasedRestartsTheEnvelopesWithTheSt
 TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
 {
     VoiceTestRig rig;
-    auto s = modeSettings (2);
+    auto s = modeSettings (PlayMode::legato);
     s.glideMs = 100.0f;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (minor), s);
     rig.renderBlocks (4800, s);
@@ -507,14 +507,14 @@ TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
 TEST (PlayModes, MonoAndLegatoTakeOverOnlyTheVoicesOfTheLastMonoOrLegatoChord)
 {
     VoiceTestRig rig;
-    rig.engine.triggerChord (VoiceTestRig::trigger (5, 48), VoiceTestRig::plainChord (minor), modeSettings (0));
-    rig.engine.triggerChord (VoiceTestRig::trigger (7, 60), VoiceTestRig::plainChord (minor), modeSettings (1));
+    rig.engine.triggerChord (VoiceTestRig::trigger (5, 48), VoiceTestRig::plainChord (minor), modeSettings (PlayMode::poly));
+    rig.engine.triggerChord (VoiceTestRig::trigger (7, 60), VoiceTestRig::plainChord (minor), modeSettings (PlayMode::mono));
 
     // The POLY chord left the previous id at -1: the first MONO chord takes fresh voices.
     const auto first = voicesBySlot (rig.engine, 7);
     EXPECT_EQ ((std::vector<int> (first.begin(), first.begin() + 3)), (std::vector<int> { 3, 4, 5 }));
 
-    rig.engine.triggerChord (VoiceTestRig::trigger (9, 62), VoiceTestRig::plainChord (minor), modeSettings (1));
+    rig.engine.triggerChord (VoiceTestRig::trigger (9, 62), VoiceTestRig::plainChord (minor), modeSettings (PlayMode::mono));
     const auto mono = voicesBySlot (rig.engine, 9);
     EXPECT_EQ ((std::vector<int> (mono.begin(), mono.begin() + 3)), (std::vector<int> { 3, 4, 5 }));
 
@@ -530,7 +530,7 @@ TEST (PlayModes, MonoAndLegatoTakeOverOnlyTheVoicesOfTheLastMonoOrLegatoChord)
 TEST (PlayModes, AfterResetTheFirstMonoChordStartsFreshVoices)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (1);
+    const auto s = modeSettings (PlayMode::mono);
     rig.engine.triggerChord (VoiceTestRig::trigger (1, 60), VoiceTestRig::plainChord (minor), s);
     rig.renderBlocks (512, s);
     rig.engine.resetVoices();

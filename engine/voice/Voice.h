@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/voice/EngineRecords.h"
 #include "engine/voice/VoiceDsp.h"
 
 #include <array>
@@ -37,7 +38,7 @@ struct SaturatingSvf
                 stage[0] = stage[1] = 0.0f;
     }
 
-    /** One stage for one channel; type 0 LP 24, 1 LP 12, 2 BAND, 3 HIGH. */
+    /** One stage for one channel, of a FilterType (LP 24 runs two LP stages). */
     float step (float x, int channel, int stage, int type) noexcept
     {
         float& s1 = states[channel][stage][0];
@@ -51,10 +52,10 @@ struct SaturatingSvf
         const float low = v + s2;
         s2 = low + v;
 
-        if (type == 3)
+        if (type == FilterType::high)
             return hp;
 
-        if (type == 2)
+        if (type == FilterType::band)
             return 2.0f * kk * band * bandGain;
 
         return low;

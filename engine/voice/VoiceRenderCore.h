@@ -10,9 +10,9 @@
     that both compute them with the same operations. */
 namespace voicerender
 {
-enum Source : int { analog = 0, pulse = 1, organ = 2, keys = 3, glass = 4, vox = 5 };
-enum Character : int { clean = 0, ladder = 1, acid = 2, vintage = 3 };
-enum FilterType : int { lp24 = 0, lp12 = 1, band = 2, high = 3 };
+using enum VoiceSource::Kind;
+using enum FilterCharacter::Kind;
+using enum FilterType::Kind;
 
 constexpr float pi = 3.14159265358979323846f;
 

@@ -55,8 +55,8 @@ CallCoefficients voicerender::makeCallCoefficients (const VoiceSettings& s, doub
 {
     CallCoefficients c;
     const auto fs = (float) sampleRate;
-    c.source = std::clamp ((int) s.source, 0, 5);
-    c.character = std::clamp ((int) s.filterCharacter, 0, 3);
+    c.source = std::clamp ((int) s.source, (int) analog, (int) vox);
+    c.character = std::clamp ((int) s.filterCharacter, (int) clean, (int) vintage);
     c.fs = fs;
     c.color = std::clamp (s.color, 0.0f, 1.0f);
     const float r = std::clamp (s.resonance, 0.0f, 1.0f);
@@ -131,7 +131,7 @@ VoiceFilter voicerender::resolveFilter (const VoiceSettings& s, int character, c
                                         bool isLowRoot) noexcept
 {
     VoiceFilter f;
-    f.type = std::clamp ((int) s.filterType, 0, 3);
+    f.type = std::clamp ((int) s.filterType, (int) lp24, (int) high);
     const bool ladderCharacter = character == ladder || character == acid;
 
     if (f.type == band)
@@ -592,7 +592,7 @@ void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamp
         return;
 
     const auto fs = (float) sampleRate;
-    const int source = std::clamp ((int) settings.source, 0, 5);
+    const int source = std::clamp ((int) settings.source, (int) analog, (int) vox);
 
     if (source == vox)
     {
@@ -615,7 +615,7 @@ void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamp
     VoiceSettings effective = settings;
     effective.source = source;
     const CallCoefficients coefficients = makeCallCoefficients (effective, sampleRate, *this);
-    const int character = std::clamp ((int) settings.filterCharacter, 0, 3);
+    const int character = std::clamp ((int) settings.filterCharacter, (int) clean, (int) vintage);
     const RenderFunction render = renderers[(size_t) source][(size_t) character];
     const Buses buses = slice.from (startSample);
 
