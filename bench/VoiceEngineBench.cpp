@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-/* renderVoices as the processor drives it: 48 kHz, host blocks of 512 samples rendered in
+/* The voice engine as the processor drives it: 48 kHz, host blocks of 512 samples rendered in
    pieces of 64, the buses cleared and the MIDI-out queue emptied at every block. The counter
    "realtime" is audio seconds rendered per CPU second (1 = just real time on one core).
    Aims: 80 voices at least 4x real time, a seven-note chord at least 60x. */
@@ -16,7 +16,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int pieceSize = 64;
 
 const char* const sourceNames[] = { "ANALOG", "PULSE", "ORGAN", "KEYS", "GLASS", "VOX" };
 
@@ -40,14 +39,12 @@ struct Bench
     void renderBlock (const VoiceSettings& settings)
     {
         queue.clear();
-        engine.sliceStart = 0;
-        engine.renderedUpTo = 0;
+        engine.beginSlice (0);
 
         for (auto& bus : buses)
             bus.fill (0.0f);
 
-        for (int pos = 0; pos < blockSize; pos += pieceSize)
-            engine.renderVoices (busPointers(), pos, pieceSize, settings);
+        engine.renderSliceTo (busPointers(), blockSize, settings);
 
         benchmark::DoNotOptimize (buses[0][blockSize - 1]);
     }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -332,6 +333,33 @@ TEST (ChordTrigger, ATriggerBetweenPiecesIsStampedAtTheSliceStartPlusThePosition
     EXPECT_EQ (eventsOf (rig.queue), expected);
 }
 
+TEST (ChordTrigger, ASliceRunsItsHookBeforeEachPieceOfAtMostPieceLength)
+{
+    // A trigger from the hook belongs to the piece that follows it: stamped and heard from its start.
+    VoiceTestRig rig;
+    rig.startSlice (1000);
+    rig.engine.renderPiece (rig.busPointers(), 10, VoiceSettings {});
+    std::vector<int> starts;
+
+    rig.engine.renderSliceTo (rig.busPointers(), 150, VoiceSettings {}, [&] (int pieceStart)
+    {
+        starts.push_back (pieceStart);
+
+        if (pieceStart == 74)
+            rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (minor), VoiceSettings {});
+    });
+
+    EXPECT_EQ (starts, (std::vector<int> { 10, 10 + VoiceEngine::pieceLength, 10 + 2 * VoiceEngine::pieceLength }));
+    EXPECT_EQ (rig.engine.slicePosition(), 150);
+
+    const std::vector<Event> expected { { 1074, on, 60 }, { 1074, on, 63 }, { 1074, on, 67 } };
+    EXPECT_EQ (eventsOf (rig.queue), expected);
+
+    const auto& dry = rig.buses[0];
+    EXPECT_TRUE (std::all_of (dry.begin(), dry.begin() + 74, [] (float x) { return x == 0.0f; }));
+    EXPECT_NE (dry[75], 0.0f);
+}
+
 //==============================================================================
 TEST (PlayModes, MonoWithFewerNotesRetriggersTheSharedSlotsOnTheSameVoicesAndReleasesTheRest)
 {
@@ -496,11 +524,11 @@ TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
     EXPECT_NEAR (v.currentNote, afterOneBlock, 1e-4);
 
     // Samples 1..16 of a 16-sample piece form one block: one more step.
-    rig.engine.renderVoices (rig.busPointers(), 1, 16, s);
+    rig.engine.renderPiece (rig.busPointers(), 16, s);
     EXPECT_NEAR (v.currentNote, afterTwoBlocks, 1e-4);
 
     // 17 samples in one call are two blocks.
-    rig.engine.renderVoices (rig.busPointers(), 17, 17, s);
+    rig.engine.renderPiece (rig.busPointers(), 17, s);
     EXPECT_NEAR (v.currentNote, 65.0 - 5.0 * std::pow (1.0 - c, 4.0), 1e-4);
 }
 

@@ -520,8 +520,7 @@ RenderTrace renderScenario (const VoiceSettings& base, int variant, bool vectori
                 rig.engine.releaseVoicesForNote (40 + triggers - 1);
 
             s.moveSemitones = (float) (block % 5) - 2.0f;
-            rig.engine.renderVoices (rig.busPointers(), position,
-                                     piece, s);
+            rig.engine.renderPiece (rig.busPointers(), piece, s);
             position += piece;
         }
 

@@ -96,7 +96,7 @@ struct SvfCoefficients
     }
 };
 
-/** Everything that depends only on the settings and the rate: computed once per renderVoices call. */
+/** Everything that depends only on the settings and the rate: computed once per renderPiece call. */
 struct CallCoefficients
 {
     int source = analog;
@@ -228,7 +228,7 @@ inline bool stepEnvelopes (VoiceEngine& engine, Voice& voice, int voiceIndex, in
         if (remainingLength == 0 && ! voice.released)
         {
             voice.remainingLength = 0;
-            engine.releaseVoice (voiceIndex, engine.pieceStart + sampleIndex);
+            engine.releaseVoice (voiceIndex, engine.pieceStartTime() + sampleIndex);
             envStage = voice.envStage;
         }
     }
@@ -276,10 +276,11 @@ inline bool stepEnvelopes (VoiceEngine& engine, Voice& voice, int voiceIndex, in
     return true;
 }
 
-/** The vector renderer's input for one voice and one call of at most maxSamples samples. */
+/** The vector renderer's input for one voice and one piece of at most maxSamples samples. */
 struct VoicePlan
 {
-    static constexpr int maxSamples = 64;
+    static constexpr int maxSamples = VoiceEngine::pieceLength;
+    static_assert (maxSamples % controlBlockLength == 0, "a plan holds whole control blocks");
     static constexpr int maxBlocks = maxSamples / controlBlockLength;
 
     int voiceIndex = 0;

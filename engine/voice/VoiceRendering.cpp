@@ -586,10 +586,12 @@ const float* voicedsp::sineSlopeTable() noexcept
     return pairs.data();
 }
 
-void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamples, const VoiceSettings& settings) noexcept
+void VoiceEngine::renderPiece (const Buses& slice, int numSamples, const VoiceSettings& settings) noexcept
 {
     if (numSamples <= 0)
         return;
+
+    const int startSample = renderedUpTo;
 
     const auto fs = (float) sampleRate;
     const int source = std::clamp ((int) settings.source, (int) analog, (int) vox);
@@ -619,7 +621,7 @@ void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamp
     const RenderFunction render = renderers[(size_t) source][(size_t) character];
     const Buses buses = slice.from (startSample);
 
-    // Four voices at a time through the vector renderer when the call fits its plans; each
+    // Four voices at a time through the vector renderer when the piece fits its plans; each
     // voice's control part (draws, releases, MIDI) still runs in index order, so the result is the same.
     const bool grouped = vectorised && hasVectorRenderer && numSamples <= VoicePlan::maxSamples;
     VoicePlan plans[maxGroupSize];
