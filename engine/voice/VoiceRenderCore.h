@@ -17,7 +17,7 @@ using enum FilterType::Kind;
 constexpr float pi = 3.14159265358979323846f;
 
 /* The numbers both renderers use, named once so that the plain loop and the vector loop cannot
-   drift apart: each is used in the same expression in both. */
+   drift apart. */
 
 // Pitch, glide, drift and the filter's coefficients change once per control block of this many
 // samples: cheap enough for 80 voices, and fast enough that a glide or sweep shows no steps.
