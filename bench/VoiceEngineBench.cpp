@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-/* renderVoices as the processor drives it: 48 kHz, host blocks of 512 samples rendered in
+/* The voice engine as the processor drives it: 48 kHz, host blocks of 512 samples rendered in
    pieces of 64, the buses cleared and the MIDI-out queue emptied at every block. The counter
    "realtime" is audio seconds rendered per CPU second (1 = just real time on one core).
    Aims: 80 voices at least 4x real time, a seven-note chord at least 60x. */
@@ -16,7 +16,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int pieceSize = 64;
 
 const char* const sourceNames[] = { "ANALOG", "PULSE", "ORGAN", "KEYS", "GLASS", "VOX" };
 
@@ -40,14 +39,12 @@ struct Bench
     void renderBlock (const VoiceSettings& settings)
     {
         queue.clear();
-        engine.sliceStart = 0;
-        engine.renderedUpTo = 0;
+        engine.beginSlice (0);
 
         for (auto& bus : buses)
             bus.fill (0.0f);
 
-        for (int pos = 0; pos < blockSize; pos += pieceSize)
-            engine.renderVoices (busPointers(), pos, pieceSize, settings);
+        engine.renderSliceTo (busPointers(), blockSize, settings);
 
         benchmark::DoNotOptimize (buses[0][blockSize - 1]);
     }
@@ -109,10 +106,10 @@ void BM_SevenNoteChord (benchmark::State& state)
 void BM_EightyVoices (benchmark::State& state)
 {
     VoiceSettings settings;
-    settings.playMode = 0;          // POLY
+    settings.playMode = PlayMode::poly;
     settings.source = (int) state.range (0);
-    settings.filterType = 0;        // LP 24
-    settings.filterCharacter = 1;   // LADDER
+    settings.filterType = FilterType::lp24;
+    settings.filterCharacter = FilterCharacter::ladder;
     state.SetLabel (std::string (sourceNames[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
 
     Bench bench;
@@ -126,7 +123,7 @@ void BM_EightyVoices (benchmark::State& state)
 }
 } // namespace
 
-// ORGAN (2) is the heaviest source: fifteen table lookups per voice and sample.
-BENCHMARK (BM_SevenNoteChord)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_EightyVoices)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ 2, 0 })->Unit (benchmark::kMicrosecond);
+// ORGAN is the heaviest source: fifteen table lookups per voice and sample.
+BENCHMARK (BM_SevenNoteChord)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ VoiceSource::organ, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EightyVoices)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1 } })->Args ({ VoiceSource::organ, 0 })->Unit (benchmark::kMicrosecond);
 

@@ -182,7 +182,7 @@ private:
 
     // Sequencer.
     bool sequencerSwitchedOn() const noexcept;
-    int sequencerTriggerMode() const noexcept;
+    SequencerTrigger::Mode sequencerTriggerMode() const noexcept;
     double stepDivision() const noexcept;
     double stepBeatPosition (juce::int64 step) const noexcept;
     juce::int64 stepIndexAt (double beat) const noexcept;

@@ -2,12 +2,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr int pieceLength = 64; // voices render in pieces this long, MOVE updated per piece
-
-} // namespace
-
 void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : fallbackSampleRate;
@@ -174,8 +168,7 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
                                       int blockSliceStart) noexcept
 {
     sliceStart = blockSliceStart;
-    voiceEngine.sliceStart = sliceStart;
-    voiceEngine.renderedUpTo = 0;
+    voiceEngine.beginSlice (sliceStart);
 
     beatsPerSample = bpm / 60.0 / sampleRate;
     updateSequencerClock();
@@ -245,13 +238,12 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
     const auto depth = parameterSnapshot[P::move] * 0.01f * 30.0f;
     const auto period = moveRateBeats (juce::roundToInt (parameterSnapshot[P::moveRate]));
 
-    while (renderPosition < target)
+    // MOVE follows the beat: its offset is set at the start of every piece.
+    voiceEngine.renderSliceTo (buses, target, voiceSettings, [this, depth, period] (int pieceStart)
     {
-        const auto piece = juce::jmin (pieceLength, target - renderPosition);
-
         if (depth > 0.0f)
         {
-            const auto beat = sliceStartBeat + renderPosition * beatsPerSample;
+            const auto beat = sliceStartBeat + pieceStart * beatsPerSample;
             voiceSettings.moveSemitones =
                 (float) std::sin (juce::MathConstants<double>::twoPi * beat / period) * depth;
         }
@@ -259,10 +251,9 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
         {
             voiceSettings.moveSemitones = 0.0f;
         }
+    });
 
-        voiceEngine.renderVoices (buses, renderPosition, piece, voiceSettings);
-        renderPosition += piece;
-    }
+    renderPosition = voiceEngine.slicePosition();
 }
 
 bool PlinkwellProcessor::sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept
@@ -281,7 +272,7 @@ void PlinkwellProcessor::renderSilentSlice (float* left, float* right, int numSa
 {
     ++silentSlices;
     renderPosition = numSamples;
-    voiceEngine.renderedUpTo = numSamples;
+    voiceEngine.skipSliceTo (numSamples);
 
     // The effects' oscillators run on through the silence.
     chorus.sleep (numSamples);

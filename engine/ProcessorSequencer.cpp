@@ -27,9 +27,9 @@ bool PlinkwellProcessor::sequencerSwitchedOn() const noexcept
     return parameterSnapshot[ParameterIndex::seqOn] > 0.5f;
 }
 
-int PlinkwellProcessor::sequencerTriggerMode() const noexcept
+SequencerTrigger::Mode PlinkwellProcessor::sequencerTriggerMode() const noexcept
 {
-    return juce::roundToInt (parameterSnapshot[ParameterIndex::seqTrigger]);
+    return (SequencerTrigger::Mode) juce::roundToInt (parameterSnapshot[ParameterIndex::seqTrigger]);
 }
 
 double PlinkwellProcessor::stepDivision() const noexcept
@@ -58,7 +58,7 @@ void PlinkwellProcessor::updateSequencerClock() noexcept
 {
     const auto rate = juce::roundToInt (parameterSnapshot[ParameterIndex::seqRate]);
     const auto on = sequencerSwitchedOn();
-    const auto transportMode = sequencerTriggerMode() == 2;
+    const auto transportMode = sequencerTriggerMode() == SequencerTrigger::transport;
 
     if (hostPlaying)
     {
@@ -173,7 +173,7 @@ int PlinkwellProcessor::currentSequencerRoot() const noexcept
     if (heldKeyCount > 0)
         return heldKeys[(size_t) heldKeyCount - 1];
 
-    if (latched || sequencerTriggerMode() != 2)
+    if (latched || sequencerTriggerMode() != SequencerTrigger::transport)
         return sequencerRoot;
 
     return juce::roundToInt (parameterSnapshot[ParameterIndex::rootNote]);

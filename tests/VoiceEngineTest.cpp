@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -77,7 +78,7 @@ std::array<int, 8> voicesBySlot (const VoiceEngine& engine, int chordId)
     return bySlot;
 }
 
-VoiceSettings modeSettings (int playMode)
+VoiceSettings modeSettings (PlayMode::Mode playMode)
 {
     VoiceSettings s;
     s.playMode = playMode;
@@ -332,11 +333,38 @@ TEST (ChordTrigger, ATriggerBetweenPiecesIsStampedAtTheSliceStartPlusThePosition
     EXPECT_EQ (eventsOf (rig.queue), expected);
 }
 
+TEST (ChordTrigger, ASliceRunsItsHookBeforeEachPieceOfAtMostPieceLength)
+{
+    // A trigger from the hook belongs to the piece that follows it: stamped and heard from its start.
+    VoiceTestRig rig;
+    rig.startSlice (1000);
+    rig.engine.renderPiece (rig.busPointers(), 10, VoiceSettings {});
+    std::vector<int> starts;
+
+    rig.engine.renderSliceTo (rig.busPointers(), 150, VoiceSettings {}, [&] (int pieceStart)
+    {
+        starts.push_back (pieceStart);
+
+        if (pieceStart == 74)
+            rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (minor), VoiceSettings {});
+    });
+
+    EXPECT_EQ (starts, (std::vector<int> { 10, 10 + VoiceEngine::pieceLength, 10 + 2 * VoiceEngine::pieceLength }));
+    EXPECT_EQ (rig.engine.slicePosition(), 150);
+
+    const std::vector<Event> expected { { 1074, on, 60 }, { 1074, on, 63 }, { 1074, on, 67 } };
+    EXPECT_EQ (eventsOf (rig.queue), expected);
+
+    const auto& dry = rig.buses[0];
+    EXPECT_TRUE (std::all_of (dry.begin(), dry.begin() + 74, [] (float x) { return x == 0.0f; }));
+    EXPECT_NE (dry[75], 0.0f);
+}
+
 //==============================================================================
 TEST (PlayModes, MonoWithFewerNotesRetriggersTheSharedSlotsOnTheSameVoicesAndReleasesTheRest)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (1);
+    const auto s = modeSettings (PlayMode::mono);
     ChordSettings seven = VoiceTestRig::plainChord (m11);
     seven.lowRoot = 1;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), seven, s);
@@ -386,7 +414,7 @@ TEST (PlayModes, MonoWithFewerNotesRetriggersTheSharedSlotsOnTheSameVoicesAndRel
 TEST (PlayModes, LegatoWhileHeldChangesPitchWithoutRestartingAndSendsTheNewNoteOnBeforeTheOldNoteOff)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (2);
+    const auto s = modeSettings (PlayMode::legato);
     ChordSettings chord = VoiceTestRig::plainChord (m7);
     chord.strumMs = 5.0f;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), chord, s);
@@ -436,7 +464,7 @@ TEST (PlayModes, LegatoWhileHeldChangesPitchWithoutRestartingAndSendsTheNewNoteO
 TEST (PlayModes, LegatoToTheSameNoteSendsNothingForThatVoice)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (2);
+    const auto s = modeSettings (PlayMode::legato);
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (m7), s);
     rig.renderBlocks (512, s);
     rig.queue.clear();
@@ -452,7 +480,7 @@ TEST (PlayModes, LegatoToTheSameNoteSendsNothingForThatVoice)
 TEST (PlayModes, LegatoAfterTheLastChordWasReleasedRestartsTheEnvelopesWithTheStrum)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (2);
+    const auto s = modeSettings (PlayMode::legato);
     ChordSettings chord = VoiceTestRig::plainChord (m7);
     chord.strumMs = 5.0f;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), chord, s);
@@ -477,7 +505,7 @@ TEST (PlayModes, LegatoAfterTheLastChordWasReleasedRestartsTheEnvelopesWithTheSt
 TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
 {
     VoiceTestRig rig;
-    auto s = modeSettings (2);
+    auto s = modeSettings (PlayMode::legato);
     s.glideMs = 100.0f;
     rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), VoiceTestRig::plainChord (minor), s);
     rig.renderBlocks (4800, s);
@@ -496,25 +524,25 @@ TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
     EXPECT_NEAR (v.currentNote, afterOneBlock, 1e-4);
 
     // Samples 1..16 of a 16-sample piece form one block: one more step.
-    rig.engine.renderVoices (rig.busPointers(), 1, 16, s);
+    rig.engine.renderPiece (rig.busPointers(), 16, s);
     EXPECT_NEAR (v.currentNote, afterTwoBlocks, 1e-4);
 
     // 17 samples in one call are two blocks.
-    rig.engine.renderVoices (rig.busPointers(), 17, 17, s);
+    rig.engine.renderPiece (rig.busPointers(), 17, s);
     EXPECT_NEAR (v.currentNote, 65.0 - 5.0 * std::pow (1.0 - c, 4.0), 1e-4);
 }
 
 TEST (PlayModes, MonoAndLegatoTakeOverOnlyTheVoicesOfTheLastMonoOrLegatoChord)
 {
     VoiceTestRig rig;
-    rig.engine.triggerChord (VoiceTestRig::trigger (5, 48), VoiceTestRig::plainChord (minor), modeSettings (0));
-    rig.engine.triggerChord (VoiceTestRig::trigger (7, 60), VoiceTestRig::plainChord (minor), modeSettings (1));
+    rig.engine.triggerChord (VoiceTestRig::trigger (5, 48), VoiceTestRig::plainChord (minor), modeSettings (PlayMode::poly));
+    rig.engine.triggerChord (VoiceTestRig::trigger (7, 60), VoiceTestRig::plainChord (minor), modeSettings (PlayMode::mono));
 
     // The POLY chord left the previous id at -1: the first MONO chord takes fresh voices.
     const auto first = voicesBySlot (rig.engine, 7);
     EXPECT_EQ ((std::vector<int> (first.begin(), first.begin() + 3)), (std::vector<int> { 3, 4, 5 }));
 
-    rig.engine.triggerChord (VoiceTestRig::trigger (9, 62), VoiceTestRig::plainChord (minor), modeSettings (1));
+    rig.engine.triggerChord (VoiceTestRig::trigger (9, 62), VoiceTestRig::plainChord (minor), modeSettings (PlayMode::mono));
     const auto mono = voicesBySlot (rig.engine, 9);
     EXPECT_EQ ((std::vector<int> (mono.begin(), mono.begin() + 3)), (std::vector<int> { 3, 4, 5 }));
 
@@ -530,7 +558,7 @@ TEST (PlayModes, MonoAndLegatoTakeOverOnlyTheVoicesOfTheLastMonoOrLegatoChord)
 TEST (PlayModes, AfterResetTheFirstMonoChordStartsFreshVoices)
 {
     VoiceTestRig rig;
-    const auto s = modeSettings (1);
+    const auto s = modeSettings (PlayMode::mono);
     rig.engine.triggerChord (VoiceTestRig::trigger (1, 60), VoiceTestRig::plainChord (minor), s);
     rig.renderBlocks (512, s);
     rig.engine.resetVoices();

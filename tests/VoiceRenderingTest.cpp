@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P (AllSourcesAndFilters, VoiceRenderSweep,
 //==============================================================================
 namespace
 {
-constexpr int lp24 = 0, lp12 = 1, band = 2, high = 3;
+using enum FilterType::Kind;
 
 /** Renders only the voice of one chord slot (the others are silenced right after the trigger). */
 std::vector<float> renderSlotOnly (const VoiceSettings& s, int slot, double seconds)
@@ -328,7 +328,7 @@ TEST (VoiceRendering, VoxFormantsFollowTheVowelRowsAndFullColourUsesTheLast)
         SCOPED_TRACE (row.color);
         VoiceTestRig rig;
         VoiceSettings s;
-        s.source = 5;
+        s.source = VoiceSource::vox;
         s.color = row.color;
         rig.engine.triggerChord (VoiceTestRig::trigger (60, 60), ChordSettings {}, s);
         rig.renderSliceTo (64, s);
@@ -420,16 +420,16 @@ TEST (VoiceRendering, ExtremeSettingsStayFiniteAndBoundedAndStillEnd)
     };
 
     const Row rows[] = {
-        { "full resonance ladder", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = 1; } },
-        { "full resonance acid", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = 2; } },
-        { "full resonance vintage band", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = 3; s.filterType = 2; } },
-        { "full resonance clean band", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = 0; s.filterType = 2; } },
+        { "full resonance ladder", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = FilterCharacter::ladder; } },
+        { "full resonance acid", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = FilterCharacter::acid; } },
+        { "full resonance vintage band", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = FilterCharacter::vintage; s.filterType = band; } },
+        { "full resonance clean band", [] (VoiceSettings& s) { s.resonance = 1.0f; s.filterCharacter = FilterCharacter::clean; s.filterType = band; } },
         { "fat and noise", [] (VoiceSettings& s) { s.fat = true; s.noise = 1.0f; } },
         { "open filter, full envelope", [] (VoiceSettings& s) { s.cutoffHz = 18000.0f; s.envAmount = 1.0f; s.modWheel = 1.0f; } },
         { "closed filter, negative envelope", [] (VoiceSettings& s) { s.cutoffHz = 30.0f; s.envAmount = -1.0f; s.moveSemitones = -30.0f; } },
         { "bend, detune and drift at full", [] (VoiceSettings& s) { s.pitchBendSemitones = 2.0f; s.detune = 1.0f; s.drift = 1.0f; } },
-        { "organ at full colour", [] (VoiceSettings& s) { s.source = 2; s.color = 1.0f; s.fat = true; } },
-        { "glass at full colour", [] (VoiceSettings& s) { s.source = 4; s.color = 1.0f; s.resonance = 1.0f; } },
+        { "organ at full colour", [] (VoiceSettings& s) { s.source = VoiceSource::organ; s.color = 1.0f; s.fat = true; } },
+        { "glass at full colour", [] (VoiceSettings& s) { s.source = VoiceSource::glass; s.color = 1.0f; s.resonance = 1.0f; } },
         { "out-of-range choices", [] (VoiceSettings& s) { s.source = 9; s.filterCharacter = -3; s.filterType = 7; } },
     };
 
@@ -474,7 +474,7 @@ RenderTrace renderScenario (const VoiceSettings& base, int variant, bool vectori
         s.resonance = 0.9f;
         s.width = 0.0f;
         s.glideMs = 80.0f;
-        s.playMode = 2;
+        s.playMode = PlayMode::legato;
         s.drift = 1.0f;
     }
     else if (variant == 2)
@@ -483,7 +483,7 @@ RenderTrace renderScenario (const VoiceSettings& base, int variant, bool vectori
         s.releaseMs = 30.0f;
         s.cutoffHz = 300.0f;
         s.envAmount = 0.9f;
-        s.playMode = 1;
+        s.playMode = PlayMode::mono;
         rate = 44100.0;
     }
 
@@ -520,8 +520,7 @@ RenderTrace renderScenario (const VoiceSettings& base, int variant, bool vectori
                 rig.engine.releaseVoicesForNote (40 + triggers - 1);
 
             s.moveSemitones = (float) (block % 5) - 2.0f;
-            rig.engine.renderVoices (rig.busPointers(), position,
-                                     piece, s);
+            rig.engine.renderPiece (rig.busPointers(), piece, s);
             position += piece;
         }
 

@@ -44,23 +44,17 @@ struct VoiceTestRig
     /** Starts a slice at the given offset in the host block: the position goes back to 0. */
     void startSlice (int offset)
     {
-        engine.sliceStart = offset;
-        engine.renderedUpTo = 0;
+        engine.beginSlice (offset);
 
         for (auto& bus : buses)
             std::fill (bus.begin(), bus.end(), 0.0f);
     }
 
-    /** Renders the current slice from its position up to the target, in pieces of at most 64. */
+    /** Renders the current slice from its position up to the target, in pieces of at most pieceSize. */
     void renderSliceTo (int target, const VoiceSettings& settings)
     {
         juce::ScopedNoDenormals noDenormals;
-
-        while (engine.renderedUpTo < target)
-        {
-            const int piece = std::min (pieceSize, target - engine.renderedUpTo);
-            engine.renderVoices (busPointers(), engine.renderedUpTo, piece, settings);
-        }
+        engine.renderSliceTo (busPointers(), target, settings, [] (int) {}, pieceSize);
     }
 
     /** Renders whole slices of one host block each (the MIDI queue is emptied at every block),
@@ -83,7 +77,7 @@ struct VoiceTestRig
 
     int samples (double seconds) const { return (int) std::lround (seconds * engine.sampleRate); }
 
-    int pieceSize = 64; // the processor's largest piece
+    int pieceSize = VoiceEngine::pieceLength; // the processor's largest piece
     VoiceEngine engine;
     MidiOutQueue queue;
     std::array<std::array<float, sliceSize>, Buses::count> buses {};

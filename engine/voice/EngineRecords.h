@@ -6,18 +6,52 @@
 
 /** The records that pass between the processor and the voice engine on the audio thread. */
 
+/* The choices that the engine compares, in the order of their parameters' choice lists (the
+   records hold them as plain numbers, as the parameters give them). Each is wrapped in a
+   namespace because KEYS is both a source and a sequencer trigger. */
+
+/** SOURCE: the oscillator kind of every voice. */
+namespace VoiceSource
+{
+enum Kind : int32_t { analog = 0, pulse = 1, organ = 2, keys = 3, glass = 4, vox = 5 };
+} // namespace VoiceSource
+
+/** FILTER type (the low root of a BAND or HIGH chord is filtered LP 12). */
+namespace FilterType
+{
+enum Kind : int32_t { lp24 = 0, lp12 = 1, band = 2, high = 3 };
+} // namespace FilterType
+
+/** The filter's CHARACTER. */
+namespace FilterCharacter
+{
+enum Kind : int32_t { clean = 0, ladder = 1, acid = 2, vintage = 3 };
+} // namespace FilterCharacter
+
+/** PLAY: POLY starts fresh voices for every chord; MONO and LEGATO move the last chord's voices. */
+namespace PlayMode
+{
+enum Mode : int32_t { poly = 0, mono = 1, legato = 2 };
+} // namespace PlayMode
+
+/** The sequencer's RUN choice: while keys are held, latched by a key, or with the host's transport. */
+namespace SequencerTrigger
+{
+enum Mode : int32_t { keys = 0, latch = 1, transport = 2 };
+} // namespace SequencerTrigger
+
 /** Per-block voice parameters (built by the processor's updateEngineSettings). Defaults are the
     parameter defaults, so a default-constructed record plays like an Init patch. */
 struct VoiceSettings
 {
-    int32_t source = 0;          // 0 ANALOG, 1 PULSE, 2 ORGAN, 3 KEYS, 4 GLASS, 5 VOX
+    int32_t source = VoiceSource::analog;
     float color = 0.3f;          // 0..1
     float detune = 0.3f;         // 0..1
     float noise = 0.0f;          // 0..1
     float drift = 0.35f;         // 0..1
     float width = 0.6f;          // 0..1
-    int32_t filterType = 0;      // 0 LP 24, 1 LP 12, 2 BAND, 3 HIGH
-    int32_t filterCharacter = 1; // 0 CLEAN, 1 LADDER, 2 ACID, 3 VINTAGE
+    int32_t filterType = FilterType::lp24;
+    int32_t filterCharacter = FilterCharacter::ladder;
     bool fat = false;
     float cutoffHz = 1400.0f;
     float resonance = 0.25f;     // 0..1
@@ -29,7 +63,7 @@ struct VoiceSettings
     float releaseMs = 350.0f;
     float glideMs = 0.0f;
     float velocityAmount = 0.6f; // 0..1
-    int32_t playMode = 0;        // 0 POLY, 1 MONO, 2 LEGATO
+    int32_t playMode = PlayMode::poly;
     float moveSemitones = 0.0f;  // written before every rendered piece
     float pitchBendSemitones = 0.0f;
     float modWheel = 0.0f;       // 0..1

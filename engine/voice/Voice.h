@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/voice/EngineRecords.h"
 #include "engine/voice/VoiceDsp.h"
 
 #include <array>
@@ -11,11 +12,7 @@ struct LadderFilter
 {
     std::array<std::array<float, 4>, 2> stages {}; // [channel][stage]
     std::array<float, 2> highpass {};              // ACID's 60 Hz feedback high-pass, per channel
-    float g0 = 0.0f, g1 = 0.0f, g2 = 0.0f, g3 = 0.0f, gTotal = 0.0f;
     float hpCoefficient = 0.0f;                    // 60 Hz one-pole, set by prepareVoices
-    float feedbackGain = 0.0f;
-    float outputGain = 1.0f;
-    bool acid = false;
 
     void clearState() noexcept
     {
@@ -31,6 +28,9 @@ struct SaturatingSvf
     float k[2] {};            // damping per stage
     float g = 0.0f;
 
+    static constexpr float drive = 0.35f;    // the level into the band integrator's saturator, divided out after it
+    static constexpr float bandGain = 0.81f; // BAND's output level against the low-pass
+
     void clearState() noexcept
     {
         for (auto& channel : states)
@@ -38,25 +38,25 @@ struct SaturatingSvf
                 stage[0] = stage[1] = 0.0f;
     }
 
-    /** One stage for one channel; type 0 LP 24, 1 LP 12, 2 BAND, 3 HIGH. */
+    /** One stage for one channel, of a FilterType (LP 24 runs two LP stages). */
     float step (float x, int channel, int stage, int type) noexcept
     {
         float& s1 = states[channel][stage][0];
         float& s2 = states[channel][stage][1];
         const float kk = k[stage];
         const float hp = (x - (2.0f * kk + g) * s1 - s2) / (1.0f + 2.0f * kk * g + g * g);
-        const float b = std::clamp ((hp * g + s1) * 0.35f, -3.0f, 3.0f);
-        const float band = voicedsp::saturate (b) / 0.35f;
+        const float b = std::clamp ((hp * g + s1) * drive, -voicedsp::saturatorLimit, voicedsp::saturatorLimit);
+        const float band = voicedsp::saturate (b) / drive;
         s1 = 2.0f * band - s1;
         const float v = band * g;
         const float low = v + s2;
         s2 = low + v;
 
-        if (type == 3)
+        if (type == FilterType::high)
             return hp;
 
-        if (type == 2)
-            return 2.0f * kk * band * 0.81f;
+        if (type == FilterType::band)
+            return 2.0f * kk * band * bandGain;
 
         return low;
     }

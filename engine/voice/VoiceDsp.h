@@ -18,6 +18,13 @@ const float* sineTable() noexcept;
     interpolation needs; the differences are the very subtractions sineLookup makes. */
 const float* sineSlopeTable() noexcept;
 
+// The saturating stages clamp their input to +-this first: saturate reaches +-1 there and would
+// turn back beyond it.
+constexpr float saturatorLimit = 3.0f;
+
+// 2^-31: maps a 32-bit noise state onto [0, 2).
+constexpr float noiseScale = 4.656612873077392578125e-10f;
+
 /** floor for |x| < 2^31, exact, without a library call on baseline x86-64. */
 inline float floorFast (float x) noexcept
 {
@@ -76,7 +83,7 @@ inline float nextNoise (uint32_t& state) noexcept
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
-    return (float) state * 4.656612873077392578125e-10f - 1.0f; // 2^-31
+    return (float) state * noiseScale - 1.0f;
 }
 
 inline float noteToHz (float note) noexcept

@@ -134,7 +134,7 @@ void VoiceEngine::triggerChord (const ChordTrigger& trigger, const ChordSettings
         markLowRoot (v, i, rootOctave);
     };
 
-    if (settings.playMode == 0)
+    if (settings.playMode == PlayMode::poly)
     {
         for (int i = 0; i < n; ++i)
             startFresh (i);
@@ -160,7 +160,7 @@ void VoiceEngine::triggerChord (const ChordTrigger& trigger, const ChordSettings
         }
 
         // MONO always restarts the envelopes; LEGATO only when no voice of the last chord is held.
-        const bool retrigger = settings.playMode == 1 || ! held;
+        const bool retrigger = settings.playMode == PlayMode::mono || ! held;
 
         for (int i = 0; i < n; ++i)
         {
@@ -234,7 +234,7 @@ void VoiceEngine::startVoice (int voiceIndex, int slotIndex, int note, float gli
     if (! wasActive)
     {
         // ORGAN, KEYS and GLASS start both oscillators at phase 0, without draws.
-        const bool zeroPhase = settings.source >= 2 && settings.source <= 4;
+        const bool zeroPhase = settings.source >= VoiceSource::organ && settings.source <= VoiceSource::glass;
 
         if (zeroPhase)
         {

@@ -4,6 +4,7 @@
 #include "engine/voice/Voice.h"
 #include "model/ChordTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,10 @@ class VoiceEngine
 public:
     static constexpr int voiceCount = 80;
 
+    /** The longest piece a slice is rendered in: the vector renderer's plans hold one piece, and
+        per-piece settings (MOVE) are updated this often. */
+    static constexpr int pieceLength = 64;
+
     VoiceEngine() noexcept;
 
     /** Stores the rate, sets the per-voice 60 Hz high-pass coefficient, then resetVoices. */
@@ -22,10 +27,10 @@ public:
     /** Plays one chord in the play mode of the settings. */
     void triggerChord (const ChordTrigger& trigger, const ChordSettings& chord, const VoiceSettings& settings) noexcept;
 
-    /** Releases the held voices whose chord id is id, at sliceStart + renderedUpTo. */
+    /** Releases the held voices whose chord id is id, at the current sample time. */
     void releaseVoicesForNote (int id) noexcept;
 
-    /** Releases every held voice at sliceStart + renderedUpTo. */
+    /** Releases every held voice at the current sample time. */
     void releaseAllVoices() noexcept;
 
     /** Enters the release of one voice; a note-off for its sent note is queued at sampleTime. */
@@ -40,8 +45,46 @@ public:
     /** The 128-bit mask of the notes of active, unreleased voices past their start delay. */
     void soundingNoteMask (uint64_t& low, uint64_t& high) const noexcept;
 
-    /** Adds samples [startSample, startSample + numSamples) of every active voice into the slice's buses. */
-    void renderVoices (const Buses& slice, int startSample, int numSamples, const VoiceSettings& settings) noexcept;
+    /** Starts a slice that begins at sliceStartInBlock in the host block; its position goes back to 0. */
+    void beginSlice (int sliceStartInBlock) noexcept
+    {
+        sliceStart = sliceStartInBlock;
+        renderedUpTo = 0;
+    }
+
+    /** Adds the slice's next numSamples samples of every active voice into its buses, from the
+        position on, and moves the position past them. Pieces of at most pieceLength samples render
+        four voices at a time; longer ones voice by voice. */
+    void renderPiece (const Buses& slice, int numSamples, const VoiceSettings& settings) noexcept;
+
+    /** Renders the slice from its position up to target in pieces of at most maxPiece samples.
+        beforePiece (pieceStart) runs before every piece, so that it can change per-piece settings
+        (the settings are read when the piece starts). */
+    template <typename BeforePiece>
+    void renderSliceTo (const Buses& slice, int target, const VoiceSettings& settings, BeforePiece&& beforePiece,
+                        int maxPiece = pieceLength) noexcept
+    {
+        while (renderedUpTo < target)
+        {
+            const int piece = std::min (maxPiece, target - renderedUpTo);
+            beforePiece (renderedUpTo);
+            renderPiece (slice, piece, settings);
+        }
+    }
+
+    void renderSliceTo (const Buses& slice, int target, const VoiceSettings& settings) noexcept
+    {
+        renderSliceTo (slice, target, settings, [] (int) {});
+    }
+
+    /** Moves the position to the end of a slice whose voices were all silent and left unrendered. */
+    void skipSliceTo (int position) noexcept { renderedUpTo = position; }
+
+    /** How far the current slice is rendered, in samples from its start. */
+    int slicePosition() const noexcept { return renderedUpTo; }
+
+    /** The sample time, in the host block, of the piece being rendered. */
+    int pieceStartTime() const noexcept { return pieceStart; }
 
     /** v x 127 rounded to nearest (ties to even), clamped to 1..127. */
     static int velocityToMidi (float v) noexcept;
@@ -79,9 +122,6 @@ public:
     bool vectorised = true;
 
     MidiOutQueue* midiOut = nullptr;
-    int32_t sliceStart = 0;
-    int32_t renderedUpTo = 0;
-    int32_t pieceStart = 0;
 
 private:
     void startVoice (int voiceIndex, int slot, int note, float glideSource, const ChordTrigger& trigger,
@@ -91,4 +131,8 @@ private:
 
     const float* sine = nullptr;       // voicedsp::sineTable()
     const float* sinePairs = nullptr;  // voicedsp::sineSlopeTable(), for the vector path
+
+    int32_t sliceStart = 0;   // the slice's first sample in the host block
+    int32_t renderedUpTo = 0; // the slice's position
+    int32_t pieceStart = 0;   // sliceStart + the position where the piece being rendered began
 };

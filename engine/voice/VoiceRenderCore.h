@@ -10,14 +10,78 @@
     that both compute them with the same operations. */
 namespace voicerender
 {
-enum Source : int { analog = 0, pulse = 1, organ = 2, keys = 3, glass = 4, vox = 5 };
-enum Character : int { clean = 0, ladder = 1, acid = 2, vintage = 3 };
-enum FilterType : int { lp24 = 0, lp12 = 1, band = 2, high = 3 };
+using enum VoiceSource::Kind;
+using enum FilterCharacter::Kind;
+using enum FilterType::Kind;
 
 constexpr float pi = 3.14159265358979323846f;
 
+/* The numbers both renderers use, named once so that the plain loop and the vector loop cannot
+   drift apart. */
+
+// Pitch, glide, drift and the filter's coefficients change once per control block of this many
+// samples: cheap enough for 80 voices, and fast enough that a glide or sweep shows no steps.
+constexpr int controlBlockLength = 16;
+
+// Nothing is rendered at or above this fraction of the rate: oscillator increments, partials,
+// formants and the cutoff stay below it, clear of the aliasing near Nyquist.
+constexpr float highestFrequencyRatio = 0.45f;
+
+// A releasing voice ends when its amplitude envelope falls below this level (-80 dB).
+constexpr float voiceEndLevel = 0.0001f;
+
+// PULSE: the pulse widths' centre at COLOR 0 and its travel to COLOR 1, the PWM LFO's depth and
+// the widths' limits (a narrower pulse would vanish under the PolyBLEP corrections).
+constexpr float pulseCentreWidth = 0.5f;
+constexpr float pulseColorWidth = 0.42f;
+constexpr float pwmDepth = 0.07f;
+constexpr float pulseMinWidth = 0.06f, pulseMaxWidth = 0.94f;
+
 // ORGAN partial frequency ratios: 0.5 (the sub), then 1, 2, 3, 4, 6, 8.
 constexpr float organRatios[7] = { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f };
+
+// ORGAN key click (a third harmonic burst) and key noise levels.
+constexpr float clickRatio = 3.0f, clickLevel = 0.55f;
+constexpr float keyNoiseLevel = 0.12f;
+
+// KEYS and GLASS: the FM index in radians times this is the phase offset in cycles (about 1 / 2 pi).
+constexpr float indexToCycles = 0.159f;
+
+// KEYS: the index envelope's resting level, and the tine (fourteenth partial) burst.
+constexpr float keysIndexFloor = 0.12f;
+constexpr float tineRatio = 14.0f, tineLevel = 0.1f;
+
+// GLASS: the modulator's frequency ratio (inharmonic, bell-like) and the index's resting level.
+constexpr float glassModulatorRatio = 3.5f;
+constexpr float glassIndexFloor = 0.25f;
+
+/** KEYS' FM index at full envelope: brighter with COLOR and with velocity. */
+inline float keysIndexScale (float color, float velocity) noexcept
+{
+    return (2.6f * color + 0.6f) * (0.65f * velocity + 0.35f);
+}
+
+/** GLASS' FM index at full envelope: brighter with COLOR and with velocity. */
+inline float glassIndexScale (float color, float velocity) noexcept
+{
+    return (2.4f * color + 0.3f) * (0.6f * velocity + 0.4f);
+}
+
+// VOX: the share of the unfiltered oscillators mixed under the formants.
+constexpr float voxDryLevel = 0.12f;
+
+// FAT: the drive into the saturator, the gain that brings the driven level back (1 / 1.45), and
+// the share of its 150 Hz low-pass added after the filter as a bottom boost.
+constexpr float fatDrive = 2.6f;
+constexpr float fatMakeupGain = 0.6896551f;
+constexpr float fatBoost = 0.45f;
+
+// LADDER and ACID: the level into the feedback saturator (divided out after it).
+constexpr float ladderDrive = 0.7f;
+
+// VINTAGE LP 24: the damping of the first of its two stages, 1 / (2 x 0.5412), the Q of a
+// fourth-order Butterworth's first pair (the second stage's damping follows the resonance).
+constexpr float vintageLp24FirstDamping = 0.9238729f;
 
 /** Per-sample state-variable stage coefficients: a1, a2, a3 of g and damping k. */
 struct SvfCoefficients
@@ -32,7 +96,7 @@ struct SvfCoefficients
     }
 };
 
-/** Everything that depends only on the settings and the rate: computed once per renderVoices call. */
+/** Everything that depends only on the settings and the rate: computed once per renderPiece call. */
 struct CallCoefficients
 {
     int source = analog;
@@ -53,7 +117,7 @@ struct CallCoefficients
     float tineDecay = 0.0f, clickDecay = 0.0f, keyNoiseDecay = 0.0f;
     float organWeights[7] {};
     float color = 0.0f;
-    float partialLimit = 0.0f; // 0.45 fs: nothing sounds at or above it
+    float partialLimit = 0.0f; // highestFrequencyRatio x fs: nothing sounds at or above it
     float cutoffCeiling = 20000.0f;
     SvfCoefficients formants[3];
     float formantScale[3] {}; // 3 x gain x damping
@@ -71,7 +135,7 @@ struct VoiceFilter
 
 VoiceFilter resolveFilter (const VoiceSettings& s, int character, const CallCoefficients& c, bool isLowRoot) noexcept;
 
-/** What a 16-sample block of one voice uses: pitch increments, cutoff and the filter's coefficients. */
+/** What a control block of one voice uses: pitch increments, cutoff and the filter's coefficients. */
 struct BlockCoefficients
 {
     float inc1 = 0.0f, inc2 = 0.0f;
@@ -92,7 +156,7 @@ inline BlockCoefficients updateBlock (VoiceEngine& engine, Voice& voice, const V
 
     if (voice.driftCountdown <= 0)
     {
-        voice.driftCountdown = (int) ((engine.nextRandom() * 0.35f + 0.25f) * fs * 0.0625f);
+        voice.driftCountdown = (int) ((engine.nextRandom() * 0.35f + 0.25f) * fs * (1.0f / controlBlockLength));
         voice.drift1Target = engine.nextSignedRandom() * 7.0f * s.drift;
         voice.drift2Target = engine.nextSignedRandom() * 7.0f * s.drift;
         voice.driftCutoffTarget = engine.nextSignedRandom() * 1.5f * s.drift;
@@ -106,8 +170,8 @@ inline BlockCoefficients updateBlock (VoiceEngine& engine, Voice& voice, const V
     const float base = s.pitchBendSemitones + voice.currentNote + voice.detuneCents * 0.01f;
     const float f1 = voicedsp::noteToHz (base + (voice.drift1 - c.spread / 2.0f) * 0.01f);
     const float f2 = voicedsp::noteToHz (base + (voice.drift2 + c.spread / 2.0f) * 0.01f);
-    b.inc1 = std::clamp (f1 / fs, 0.0f, 0.45f);
-    b.inc2 = std::clamp (f2 / fs, 0.0f, 0.45f);
+    b.inc1 = std::clamp (f1 / fs, 0.0f, highestFrequencyRatio);
+    b.inc2 = std::clamp (f2 / fs, 0.0f, highestFrequencyRatio);
 
     const float filterNote = (voice.lowRootOffset + voice.currentNote - 60.0f) * 0.5f + c.cutoffNote
                              + s.envAmount * filterEnvLevel * 60.0f
@@ -124,19 +188,11 @@ inline BlockCoefficients updateBlock (VoiceEngine& engine, Voice& voice, const V
         b.g0 = k * g / (k * g + 1.0f);
         b.g1 = b.g2 = b.g3 = g / (g + 1.0f);
         b.gTotal = b.g0 * b.g1 * b.g2 * b.g3;
-        voice.ladder.acid = c.character == acid;
-        voice.ladder.g0 = b.g0;
-        voice.ladder.g1 = b.g1;
-        voice.ladder.g2 = b.g2;
-        voice.ladder.g3 = b.g3;
-        voice.ladder.gTotal = b.gTotal;
-        voice.ladder.feedbackGain = c.ladderFeedback;
-        voice.ladder.outputGain = c.ladderGain;
     }
     else if (c.character == vintage)
     {
         voice.vintage.g = g;
-        voice.vintage.k[0] = type == lp24 ? 0.9238729f : c.vintageK0;
+        voice.vintage.k[0] = type == lp24 ? vintageLp24FirstDamping : c.vintageK0;
         voice.vintage.k[1] = c.vintageK1;
     }
     else
@@ -147,9 +203,9 @@ inline BlockCoefficients updateBlock (VoiceEngine& engine, Voice& voice, const V
         b.cleanMain.set (g, c.cleanDamping);
     }
 
-    b.tineAllowed = 14.0f * f1 < c.partialLimit;
-    b.glassModulatorAllowed = 3.5f * f1 < c.partialLimit;
-    b.clickAllowed = 3.0f * f1 < c.partialLimit;
+    b.tineAllowed = tineRatio * f1 < c.partialLimit;
+    b.glassModulatorAllowed = glassModulatorRatio * f1 < c.partialLimit;
+    b.clickAllowed = clickRatio * f1 < c.partialLimit;
 
     while (b.organPartials < 7 && organRatios[b.organPartials] * f1 < c.partialLimit)
         ++b.organPartials;
@@ -172,7 +228,7 @@ inline bool stepEnvelopes (VoiceEngine& engine, Voice& voice, int voiceIndex, in
         if (remainingLength == 0 && ! voice.released)
         {
             voice.remainingLength = 0;
-            engine.releaseVoice (voiceIndex, engine.pieceStart + sampleIndex);
+            engine.releaseVoice (voiceIndex, engine.pieceStartTime() + sampleIndex);
             envStage = voice.envStage;
         }
     }
@@ -195,7 +251,7 @@ inline bool stepEnvelopes (VoiceEngine& engine, Voice& voice, int voiceIndex, in
     {
         ampLevel -= ampLevel * c.releaseCoefficient;
 
-        if (ampLevel < 0.0001f)
+        if (ampLevel < voiceEndLevel)
         {
             voice.active = false;
             return false;
@@ -220,16 +276,17 @@ inline bool stepEnvelopes (VoiceEngine& engine, Voice& voice, int voiceIndex, in
     return true;
 }
 
-/** The vector renderer's input for one voice and one call of at most maxSamples samples. */
+/** The vector renderer's input for one voice and one piece of at most maxSamples samples. */
 struct VoicePlan
 {
-    static constexpr int maxSamples = 64;
-    static constexpr int maxBlocks = maxSamples / 16;
+    static constexpr int maxSamples = VoiceEngine::pieceLength;
+    static_assert (maxSamples % controlBlockLength == 0, "a plan holds whole control blocks");
+    static constexpr int maxBlocks = maxSamples / controlBlockLength;
 
     int voiceIndex = 0;
     int first = 0;        // the first sample it renders (after its start delay)
     int end = 0;          // one past the last sample it renders
-    int blockCount = 0;   // blocks start at first, first + 16, ...
+    int blockCount = 0;   // blocks start at first, first + controlBlockLength, ...
     BlockCoefficients blocks[maxBlocks];
     VoiceFilter filter;
     float amp[maxSamples]; // the amplitude envelope after each sample's step

@@ -55,8 +55,8 @@ CallCoefficients voicerender::makeCallCoefficients (const VoiceSettings& s, doub
 {
     CallCoefficients c;
     const auto fs = (float) sampleRate;
-    c.source = std::clamp ((int) s.source, 0, 5);
-    c.character = std::clamp ((int) s.filterCharacter, 0, 3);
+    c.source = std::clamp ((int) s.source, (int) analog, (int) vox);
+    c.character = std::clamp ((int) s.filterCharacter, (int) clean, (int) vintage);
     c.fs = fs;
     c.color = std::clamp (s.color, 0.0f, 1.0f);
     const float r = std::clamp (s.resonance, 0.0f, 1.0f);
@@ -66,7 +66,7 @@ CallCoefficients voicerender::makeCallCoefficients (const VoiceSettings& s, doub
     c.releaseCoefficient = segmentCoefficient (fs, s.releaseMs);
     c.snapCoefficient = segmentCoefficient (fs, s.snapMs);
     c.glideCoefficient = s.glideMs > 0.5f ? 1.0f - std::exp (-48.0f / (s.glideMs * 0.001f * fs)) : 1.0f;
-    c.driftCoefficient = 1.0f - std::exp (-16.0f / (0.25f * fs));
+    c.driftCoefficient = 1.0f - std::exp (-(float) controlBlockLength / (0.25f * fs));
     c.cutoffNote = 12.0f * std::log2 (std::max (s.cutoffHz, 20.0f) / 440.0f) + 69.0f;
 
     const float w = std::clamp (s.width, 0.0f, 1.0f);
@@ -95,8 +95,8 @@ CallCoefficients voicerender::makeCallCoefficients (const VoiceSettings& s, doub
     c.clickDecay = std::exp (-1.0f / (0.18f * fs));
     c.keyNoiseDecay = std::exp (-1.0f / (0.003f * fs));
 
-    c.partialLimit = 0.45f * fs;
-    c.cutoffCeiling = std::min (20000.0f, 0.45f * fs);
+    c.partialLimit = highestFrequencyRatio * fs;
+    c.cutoffCeiling = std::min (20000.0f, highestFrequencyRatio * fs);
 
     if (c.source == organ)
     {
@@ -131,7 +131,7 @@ VoiceFilter voicerender::resolveFilter (const VoiceSettings& s, int character, c
                                         bool isLowRoot) noexcept
 {
     VoiceFilter f;
-    f.type = std::clamp ((int) s.filterType, 0, 3);
+    f.type = std::clamp ((int) s.filterType, (int) lp24, (int) high);
     const bool ladderCharacter = character == ladder || character == acid;
 
     if (f.type == band)
@@ -168,7 +168,7 @@ void voicerender::planVoice (VoiceEngine& engine, Voice& voice, int voiceIndex, 
 
     for (int i = first; i < count;)
     {
-        const int blockEnd = std::min (i + 16, count);
+        const int blockEnd = std::min (i + controlBlockLength, count);
         plan.blocks[plan.blockCount++] = updateBlock (engine, voice, s, c, plan.filter.type, filterEnvLevel);
 
         for (; i < blockEnd; ++i)
@@ -231,8 +231,8 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
     const float echoSend = voice.echoSend, spaceSend = voice.spaceSend;
     const float velocity = voice.velocity;
     const float pwmStep = voice.pwmRate / fs;
-    const float keysIndexScale = (2.6f * c.color + 0.6f) * (0.65f * velocity + 0.35f);
-    const float glassIndexScale = (2.4f * c.color + 0.3f) * (0.6f * velocity + 0.4f);
+    const float keysIndex = keysIndexScale (c.color, velocity);
+    const float glassIndex = glassIndexScale (c.color, velocity);
     const float cleanKc = c.cleanDamping;
     const float c60 = voice.ladder.hpCoefficient;
     const float fb = c.ladderFeedback, ladderGain = c.ladderGain;
@@ -269,9 +269,9 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
 
     while (i < count)
     {
-        const int blockEnd = std::min (i + 16, count);
+        const int blockEnd = std::min (i + controlBlockLength, count);
 
-        // Pitch, drift and cutoff, once per 16-sample block.
+        // Pitch, drift and cutoff, once per control block.
         const BlockCoefficients b = updateBlock (engine, voice, s, c, type, filterEnvLevel);
         const float inc1 = b.inc1, inc2 = b.inc2;
         const float g0 = b.g0, g1 = b.g1, g2 = b.g2, g3 = b.g3, gTotal = b.gTotal;
@@ -311,9 +311,11 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
             }
             else if constexpr (source == pulse)
             {
-                const float lfo = 0.07f * sineLookup (sine, pwmPhase);
-                const float width1 = std::clamp (0.5f - 0.42f * c.color + lfo, 0.06f, 0.94f);
-                const float width2 = std::clamp (0.5f - 0.42f * c.color - lfo, 0.06f, 0.94f);
+                const float lfo = pwmDepth * sineLookup (sine, pwmPhase);
+                const float width1 = std::clamp (pulseCentreWidth - pulseColorWidth * c.color + lfo, pulseMinWidth,
+                                                 pulseMaxWidth);
+                const float width2 = std::clamp (pulseCentreWidth - pulseColorWidth * c.color - lfo, pulseMinWidth,
+                                                 pulseMaxWidth);
                 o1 = polyBlepPulse (phase1, width1, inc1);
                 o2 = polyBlepPulse (phase2, width2, inc2);
                 pwmPhase += pwmStep;
@@ -330,8 +332,9 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
                     o2 += c.organWeights[k] * sineLookup (sine, organRatios[k] * phase2);
                 }
 
-                const float click = b.clickAllowed ? 0.55f * clickEnv * sineLookup (sine, 3.0f * phase1) : 0.0f;
-                const float keyNoise = nextNoise (noiseSeed) * keyNoiseEnv * 0.12f;
+                const float click =
+                    b.clickAllowed ? clickLevel * clickEnv * sineLookup (sine, clickRatio * phase1) : 0.0f;
+                const float keyNoise = nextNoise (noiseSeed) * keyNoiseEnv * keyNoiseLevel;
                 o1 = o1 + click + keyNoise;
                 o2 = o2 + click + keyNoise;
                 clickEnv *= c.clickDecay;
@@ -343,23 +346,23 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
             }
             else if constexpr (source == keys)
             {
-                const float index = keysIndexScale * fmEnv * 0.159f;
+                const float index = keysIndex * fmEnv * indexToCycles;
                 o1 = sineLookup (sine, phase1 + index * sineLookup (sine, phase1));
                 o2 = sineLookup (sine, phase2 + index * sineLookup (sine, phase2));
 
                 if (b.tineAllowed)
                 {
-                    const float tine = sineLookup (sine, 14.0f * phase1) * velocity * 0.1f * tineEnv;
+                    const float tine = sineLookup (sine, tineRatio * phase1) * velocity * tineLevel * tineEnv;
                     o1 += tine;
                     o2 += tine;
                 }
 
-                fmEnv += (0.12f - fmEnv) * c.keysIndexCoefficient;
+                fmEnv += (keysIndexFloor - fmEnv) * c.keysIndexCoefficient;
                 tineEnv *= c.tineDecay;
             }
             else if constexpr (source == glass)
             {
-                const float index = glassIndexScale * fmEnv * 0.159f;
+                const float index = glassIndex * fmEnv * indexToCycles;
                 float m1 = 0.0f, m2 = 0.0f;
 
                 if (b.glassModulatorAllowed)
@@ -370,11 +373,11 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
 
                 o1 = sineLookup (sine, phase1 + m1);
                 o2 = sineLookup (sine, phase2 + m2);
-                modPhase1 += 3.5f * inc1;
-                modPhase2 += 3.5f * inc2;
+                modPhase1 += glassModulatorRatio * inc1;
+                modPhase2 += glassModulatorRatio * inc2;
                 wrapPhase (modPhase1);
                 wrapPhase (modPhase2);
-                fmEnv += (0.25f - fmEnv) * c.glassIndexCoefficient;
+                fmEnv += (glassIndexFloor - fmEnv) * c.glassIndexCoefficient;
             }
             else
             {
@@ -399,7 +402,7 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
                 for (int k = 0; k < 3; ++k)
                     formantSum += c.formantScale[k] * svfStep (formants[(size_t) k], c.formants[k], x).band;
 
-                left = right = formantSum + 0.12f * x;
+                left = right = formantSum + voxDryLevel * x;
             }
             else
             {
@@ -420,7 +423,7 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
             if (s.fat)
             {
                 for (auto& v : y)
-                    v = saturate (std::clamp (2.6f * v, -3.0f, 3.0f)) * 0.6896551f;
+                    v = saturate (std::clamp (fatDrive * v, -saturatorLimit, saturatorLimit)) * fatMakeupGain;
             }
 
             // 9. Filter.
@@ -442,8 +445,8 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
                         G = gTotal * (1.0f - c60);
                     }
 
-                    float u = (x - fb * S) / (fb * G + 1.0f) * 0.7f;
-                    u = saturate (std::clamp (u, -3.0f, 3.0f)) / 0.7f;
+                    float u = (x - fb * S) / (fb * G + 1.0f) * ladderDrive;
+                    u = saturate (std::clamp (u, -saturatorLimit, saturatorLimit)) / ladderDrive;
 
                     float v = (u - st[0]) * g0;
                     const float y1 = st[0] + v;
@@ -513,7 +516,7 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     fatLowpass[(size_t) ch] += (y[ch] - fatLowpass[(size_t) ch]) * c.fatCoefficient;
-                    y[ch] += 0.45f * fatLowpass[(size_t) ch];
+                    y[ch] += fatBoost * fatLowpass[(size_t) ch];
                 }
             }
 
@@ -583,13 +586,15 @@ const float* voicedsp::sineSlopeTable() noexcept
     return pairs.data();
 }
 
-void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamples, const VoiceSettings& settings) noexcept
+void VoiceEngine::renderPiece (const Buses& slice, int numSamples, const VoiceSettings& settings) noexcept
 {
     if (numSamples <= 0)
         return;
 
+    const int startSample = renderedUpTo;
+
     const auto fs = (float) sampleRate;
-    const int source = std::clamp ((int) settings.source, 0, 5);
+    const int source = std::clamp ((int) settings.source, (int) analog, (int) vox);
 
     if (source == vox)
     {
@@ -599,7 +604,8 @@ void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamp
 
         for (int k = 0; k < 3; ++k)
         {
-            const float formant = std::min (vowels[row][k] + (vowels[row + 1][k] - vowels[row][k]) * f, 0.45f * fs);
+            const float formant = std::min (vowels[row][k] + (vowels[row + 1][k] - vowels[row][k]) * f,
+                                            highestFrequencyRatio * fs);
             voxG[(size_t) k] = std::tan (pi * formant / fs);
             voxDamping[(size_t) k] = formantDamping[k];
             voxGain[(size_t) k] = formantGain[k];
@@ -611,11 +617,11 @@ void VoiceEngine::renderVoices (const Buses& slice, int startSample, int numSamp
     VoiceSettings effective = settings;
     effective.source = source;
     const CallCoefficients coefficients = makeCallCoefficients (effective, sampleRate, *this);
-    const int character = std::clamp ((int) settings.filterCharacter, 0, 3);
+    const int character = std::clamp ((int) settings.filterCharacter, (int) clean, (int) vintage);
     const RenderFunction render = renderers[(size_t) source][(size_t) character];
     const Buses buses = slice.from (startSample);
 
-    // Four voices at a time through the vector renderer when the call fits its plans; each
+    // Four voices at a time through the vector renderer when the piece fits its plans; each
     // voice's control part (draws, releases, MIDI) still runs in index order, so the result is the same.
     const bool grouped = vectorised && hasVectorRenderer && numSamples <= VoicePlan::maxSamples;
     VoicePlan plans[maxGroupSize];

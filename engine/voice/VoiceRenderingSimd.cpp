@@ -128,7 +128,7 @@ PLINKWELL_ALWAYS_INLINE F4 nextNoise4 (__m128i& s) noexcept
     // The unsigned value in two exact halves; their sum is rounded once, as (float) of a uint32 is.
     const F4 high = _mm_cvtepi32_ps (_mm_srli_epi32 (s, 16));
     const F4 low = _mm_cvtepi32_ps (_mm_and_si128 (s, _mm_set1_epi32 (0xffff)));
-    return (high * 65536.0f + low) * 4.656612873077392578125e-10f - 1.0f;
+    return (high * 65536.0f + low) * voicedsp::noiseScale - 1.0f;
 }
 
 PLINKWELL_ALWAYS_INLINE void wrapPhase4 (F4& p) noexcept { p = select (p >= 1.0f, p - truncated (p), p); }
@@ -238,7 +238,7 @@ struct LaneConstants
 {
     F4 amplitude, panLeft, panRight, echoSend, spaceSend, velocity, pwmStep;
     F4 keysIndexScale, glassIndexScale, c60, compensation, outputTableGain;
-    F4 isLp24, isLp12, isBand, isHigh;
+    F4 isLp24, isBand, isHigh; // LP 12 is what none of them selects
 };
 
 /** The current block's coefficients, one lane each. */
@@ -338,10 +338,10 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     }
     else if constexpr (source == pulse)
     {
-        const F4 lfo = 0.07f * sineLookupOfPhase4 (sine, st.pwmPhase);
-        const float centre = 0.5f - 0.42f * c.color;
-        const F4 width1 = clampTo (centre + lfo, 0.06f, 0.94f);
-        const F4 width2 = clampTo (centre - lfo, 0.06f, 0.94f);
+        const F4 lfo = pwmDepth * sineLookupOfPhase4 (sine, st.pwmPhase);
+        const float centre = pulseCentreWidth - pulseColorWidth * c.color;
+        const F4 width1 = clampTo (centre + lfo, pulseMinWidth, pulseMaxWidth);
+        const F4 width2 = clampTo (centre - lfo, pulseMinWidth, pulseMaxWidth);
         o1 = polyBlepPulse4 (st.phase1, width1, b.inc1);
         o2 = polyBlepPulse4 (st.phase2, width2, b.inc2);
         st.pwmPhase += lc.pwmStep;
@@ -360,9 +360,9 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
             o2 = b.allPartialsAllowed ? partial2 : select (b.partialAllowed[k], partial2, o2);
         }
 
-        const F4 click = select (b.clickAllowed, 0.55f * st.clickEnv * sineLookupOfPhase4 (sine, 3.0f * st.phase1),
-                                 F4 (0.0f));
-        const F4 keyNoise = nextNoise4 (st.noiseSeed) * st.keyNoiseEnv * 0.12f;
+        const F4 click = select (b.clickAllowed,
+                                 clickLevel * st.clickEnv * sineLookupOfPhase4 (sine, clickRatio * st.phase1), F4 (0.0f));
+        const F4 keyNoise = nextNoise4 (st.noiseSeed) * st.keyNoiseEnv * keyNoiseLevel;
         o1 = o1 + click + keyNoise;
         o2 = o2 + click + keyNoise;
         st.clickEnv *= c.clickDecay;
@@ -374,27 +374,27 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     }
     else if constexpr (source == keys)
     {
-        const F4 index = lc.keysIndexScale * st.fmEnv * 0.159f;
+        const F4 index = lc.keysIndexScale * st.fmEnv * indexToCycles;
         o1 = sineLookup4 (sine, st.phase1 + index * sineLookupOfPhase4 (sine, st.phase1));
         o2 = sineLookup4 (sine, st.phase2 + index * sineLookupOfPhase4 (sine, st.phase2));
-        const F4 tine = sineLookupOfPhase4 (sine, 14.0f * st.phase1) * lc.velocity * 0.1f * st.tineEnv;
+        const F4 tine = sineLookupOfPhase4 (sine, tineRatio * st.phase1) * lc.velocity * tineLevel * st.tineEnv;
         o1 = select (b.tineAllowed, o1 + tine, o1);
         o2 = select (b.tineAllowed, o2 + tine, o2);
-        st.fmEnv += (0.12f - st.fmEnv) * c.keysIndexCoefficient;
+        st.fmEnv += (keysIndexFloor - st.fmEnv) * c.keysIndexCoefficient;
         st.tineEnv *= c.tineDecay;
     }
     else if constexpr (source == glass)
     {
-        const F4 index = lc.glassIndexScale * st.fmEnv * 0.159f;
+        const F4 index = lc.glassIndexScale * st.fmEnv * indexToCycles;
         const F4 m1 = select (b.glassModulatorAllowed, index * sineLookupOfPhase4 (sine, st.modPhase1), F4 (0.0f));
         const F4 m2 = select (b.glassModulatorAllowed, index * sineLookupOfPhase4 (sine, st.modPhase2), F4 (0.0f));
         o1 = sineLookup4 (sine, st.phase1 + m1);
         o2 = sineLookup4 (sine, st.phase2 + m2);
-        st.modPhase1 += 3.5f * b.inc1;
-        st.modPhase2 += 3.5f * b.inc2;
+        st.modPhase1 += glassModulatorRatio * b.inc1;
+        st.modPhase2 += glassModulatorRatio * b.inc2;
         wrapPhase4 (st.modPhase1);
         wrapPhase4 (st.modPhase2);
-        st.fmEnv += (0.25f - st.fmEnv) * c.glassIndexCoefficient;
+        st.fmEnv += (glassIndexFloor - st.fmEnv) * c.glassIndexCoefficient;
     }
     else
     {
@@ -422,7 +422,7 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
             formantSum += c.formantScale[k] * svfStep4 (st.formants[k], fc, x).band;
         }
 
-        y[0] = y[1] = formantSum + 0.12f * x;
+        y[0] = y[1] = formantSum + voxDryLevel * x;
     }
     else
     {
@@ -441,7 +441,7 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
     if (s.fat)
     {
         for (auto& v : y)
-            v = saturate4 (clampTo (2.6f * v, -3.0f, 3.0f)) * 0.6896551f;
+            v = saturate4 (clampTo (fatDrive * v, -voicedsp::saturatorLimit, voicedsp::saturatorLimit)) * fatMakeupGain;
     }
 
     // 9. Filter.
@@ -464,8 +464,8 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
                 G = b.gTotal * (1.0f - lc.c60);
             }
 
-            F4 u = (x - fb * S) / (fb * G + 1.0f) * 0.7f;
-            u = saturate4 (clampTo (u, -3.0f, 3.0f)) / 0.7f;
+            F4 u = (x - fb * S) / (fb * G + 1.0f) * ladderDrive;
+            u = saturate4 (clampTo (u, -voicedsp::saturatorLimit, voicedsp::saturatorLimit)) / ladderDrive;
 
             F4 v = (u - sj[0]) * b.g0;
             const F4 y1 = sj[0] + v;
@@ -500,8 +500,9 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
                 F4& s2 = st.vintage[ch][stage][1];
                 const F4 g = b.g;
                 const F4 hp = (in - (2.0f * k + g) * s1 - s2) / (1.0f + 2.0f * k * g + g * g);
-                const F4 bb = clampTo ((hp * g + s1) * 0.35f, -3.0f, 3.0f);
-                const F4 bandOut = saturate4 (bb) / 0.35f;
+                const F4 bb = clampTo ((hp * g + s1) * SaturatingSvf::drive, -voicedsp::saturatorLimit,
+                                       voicedsp::saturatorLimit);
+                const F4 bandOut = saturate4 (bb) / SaturatingSvf::drive;
                 s1 = 2.0f * bandOut - s1;
                 const F4 vv = bandOut * g;
                 const F4 low = vv + s2;
@@ -511,11 +512,11 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
                     return low;
 
                 const F4 out = select (lc.isHigh, hp, low);
-                return select (lc.isBand, 2.0f * k * bandOut * 0.81f, out);
+                return select (lc.isBand, 2.0f * k * bandOut * SaturatingSvf::bandGain, out);
             };
 
             if (type == lp24)
-                y[ch] = step (step (x, 0, 0.9238729f, true), 1, c.vintageK1, true) * lc.compensation;
+                y[ch] = step (step (x, 0, vintageLp24FirstDamping, true), 1, c.vintageK1, true) * lc.compensation;
             else
                 y[ch] = step (x, 0, c.vintageK0, false) * lc.compensation;
         }
@@ -543,7 +544,7 @@ PLINKWELL_ALWAYS_INLINE SampleOutput renderSample (GroupState& st, const LaneCon
         for (int ch = 0; ch < 2; ++ch)
         {
             st.fatLowpass[ch] += (y[ch] - st.fatLowpass[ch]) * c.fatCoefficient;
-            y[ch] += 0.45f * st.fatLowpass[ch];
+            y[ch] += fatBoost * st.fatLowpass[ch];
         }
     }
 
@@ -615,8 +616,8 @@ LaneConstants laneConstants (Voice* const* v, const VoicePlan* const* plans, con
     {
         const Voice& x = *v[l];
         pwmStep[l] = x.pwmRate / c.fs;
-        keysScale[l] = (2.6f * c.color + 0.6f) * (0.65f * x.velocity + 0.35f);
-        glassScale[l] = (2.4f * c.color + 0.3f) * (0.6f * x.velocity + 0.4f);
+        keysScale[l] = keysIndexScale (c.color, x.velocity);
+        glassScale[l] = glassIndexScale (c.color, x.velocity);
         o[l] = plans[l]->filter.compensation;
         tableGain[l] = plans[l]->filter.outputTableGain;
 
@@ -630,7 +631,6 @@ LaneConstants laneConstants (Voice* const* v, const VoicePlan* const* plans, con
     lc.compensation = loadLanes (o);
     lc.outputTableGain = loadLanes (tableGain);
     lc.isLp24 = loadMaskLanes (types[lp24]);
-    lc.isLp12 = loadMaskLanes (types[lp12]);
     lc.isBand = loadMaskLanes (types[band]);
     lc.isHigh = loadMaskLanes (types[high]);
     return lc;
@@ -690,7 +690,7 @@ void renderGroup (VoiceEngine& engine, const VoicePlan* const* realPlans, int n,
     {
         table.setLane (l, plans[l]->blocks[0]);
         nextBlock[l] = 1;
-        nextBlockStart[l] = plans[l]->first + 16;
+        nextBlockStart[l] = plans[l]->first + controlBlockLength;
 
         if (nextBlock[l] < plans[l]->blockCount)
             nextChange = std::min (nextChange, nextBlockStart[l]);
@@ -718,7 +718,7 @@ void renderGroup (VoiceEngine& engine, const VoicePlan* const* realPlans, int n,
                 if (i == nextBlockStart[l] && nextBlock[l] < plans[l]->blockCount)
                 {
                     table.setLane (l, plans[l]->blocks[nextBlock[l]++]);
-                    nextBlockStart[l] += 16;
+                    nextBlockStart[l] += controlBlockLength;
                 }
 
                 if (nextBlock[l] < plans[l]->blockCount)
