@@ -32,7 +32,7 @@ struct Bench
 
     Bench()
     {
-        engine.midiOut = &queue;
+        engine.setMidiOutput (&queue);
         engine.prepareVoices (sampleRate);
     }
 

@@ -38,7 +38,7 @@ PlinkwellProcessor::PlinkwellProcessor()
     baselineValues = defaultParameterValues();
     updateEngineSettings();
 
-    voiceEngine.midiOut = &midiOutQueue;
+    voiceEngine.setMidiOutput (&midiOutQueue);
 
     // The instrument opens on its signature sound when the factory list holds it.
     for (const auto& preset : factoryPresets())

@@ -146,6 +146,9 @@ private:
     static constexpr double lowestTempo = 20.0;
     static constexpr double highestTempo = 999.0;
 
+    // MOVE at 100 % swings the filter cutoff this many semitones either way, once per MOVE RATE.
+    static constexpr float maxMoveSemitones = 30.0f;
+
     // A step due within this much of a sample (in samples: the beat clock's rounding) plays on it.
     static constexpr double stepTimeTolerance = 1.0e-6;
 
@@ -210,7 +213,6 @@ private:
     juce::AudioBuffer<float> busStorage; // Buses::count channels of sliceSize samples
     Buses buses {};                      // into busStorage
     int sliceSize = 0;
-    int renderPosition = 0;
     int sliceStart = 0;
     MidiOutQueue midiOutQueue;
     std::array<juce::uint8, 128> midiOutNoteCounts {};

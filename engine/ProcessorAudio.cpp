@@ -182,8 +182,6 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
         for (int ch = 0; ch < Buses::count; ++ch)
             busStorage.clear (ch, 0, numSamples);
 
-        renderPosition = 0;
-
         for (const auto metadata : midi)
         {
             const auto p = metadata.samplePosition;
@@ -224,7 +222,7 @@ void PlinkwellProcessor::renderUntil (int target) noexcept
         if (s >= target)
             break;
 
-        renderSlice (juce::jmax (s, renderPosition));
+        renderSlice (juce::jmax (s, voiceEngine.slicePosition()));
         fireSequencerStep (nextStep);
         ++nextStep;
     }
@@ -235,7 +233,7 @@ void PlinkwellProcessor::renderUntil (int target) noexcept
 void PlinkwellProcessor::renderSlice (int target) noexcept
 {
     using P = ParameterIndex::Index;
-    const auto depth = parameterSnapshot[P::move] * 0.01f * 30.0f;
+    const auto depth = parameterSnapshot[P::move] * 0.01f * maxMoveSemitones;
     const auto period = moveRateBeats (juce::roundToInt (parameterSnapshot[P::moveRate]));
 
     // MOVE follows the beat: its offset is set at the start of every piece.
@@ -252,8 +250,6 @@ void PlinkwellProcessor::renderSlice (int target) noexcept
             voiceSettings.moveSemitones = 0.0f;
         }
     });
-
-    renderPosition = voiceEngine.slicePosition();
 }
 
 bool PlinkwellProcessor::sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept
@@ -271,7 +267,6 @@ bool PlinkwellProcessor::sliceIsSilent (const juce::MidiBuffer& midi, int numSam
 void PlinkwellProcessor::renderSilentSlice (float* left, float* right, int numSamples) noexcept
 {
     ++silentSlices;
-    renderPosition = numSamples;
     voiceEngine.skipSliceTo (numSamples);
 
     // The effects' oscillators run on through the silence.

@@ -55,7 +55,7 @@ void PlinkwellProcessor::handleNoteOn (int key, int velocity, int offset) noexce
         if (! sequencerActive)
             startSequencer (offset);
 
-        if (sequencerTriggerMode() == 1)
+        if (sequencerTriggerMode() == SequencerTrigger::latch)
             latched = true;
     }
     else
@@ -72,7 +72,7 @@ void PlinkwellProcessor::handleNoteOff (int key) noexcept
     {
         const auto mode = sequencerTriggerMode();
 
-        if (heldKeyCount == 0 && (mode == 0 || (mode == 2 && ! hostPlaying)))
+        if (heldKeyCount == 0 && (mode == SequencerTrigger::keys || (mode == SequencerTrigger::transport && ! hostPlaying)))
             stopSequencer();
     }
     else if (sustainPedal)
@@ -117,7 +117,7 @@ void PlinkwellProcessor::handleSustainPedal (bool down) noexcept
     if (down)
         return;
 
-    const auto polyMode = voiceSettings.playMode == 0;
+    const auto polyMode = voiceSettings.playMode == PlayMode::poly;
 
     for (int key = 0; key < midiKeyCount; ++key)
     {
@@ -153,7 +153,7 @@ void PlinkwellProcessor::handlePitchBend (int bend, int offset) noexcept
 
 void PlinkwellProcessor::releaseLiveNote (int key) noexcept
 {
-    if (voiceSettings.playMode == 0)
+    if (voiceSettings.playMode == PlayMode::poly)
     {
         voiceEngine.releaseVoicesForNote (key);
         return;

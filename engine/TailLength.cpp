@@ -1,6 +1,7 @@
 #include "engine/TailLength.h"
 
 #include "engine/effects/SpaceReverb.h"
+#include "engine/voice/VoiceEngine.h"
 #include "model/ParameterLayout.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ constexpr double minimumReportedTail = 8.0;
 constexpr double silenceDb = -90.0;
 constexpr double longestTail = 3600.0;      // a sound still ringing after an hour counts as held for good
 constexpr double heldSeconds = 1.0;         // the reference chord sounds this long before its release
-constexpr double voiceEndLevel = 1.0e-4;    // a released voice stops below this amplitude
+constexpr double voiceEndLevel = VoiceEngine::voiceEndLevel; // a released voice stops below this amplitude
 constexpr double envelopeRate = 4.6;        // decay and release cover 99 % in their time: exp (-4.6 t / time)
 constexpr double longestEchoSeconds = 2.5;  // head 1's limit on the tape line the processor prepares
 

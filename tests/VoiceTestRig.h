@@ -16,7 +16,7 @@ struct VoiceTestRig
 
     explicit VoiceTestRig (double rate = 48000.0)
     {
-        engine.midiOut = &queue;
+        engine.setMidiOutput (&queue);
         engine.prepareVoices (rate);
         startSlice (0);
     }

@@ -15,6 +15,9 @@ class VoiceEngine
 public:
     static constexpr int voiceCount = 80;
 
+    /** A releasing voice ends when its amplitude envelope falls below this level (-80 dB). */
+    static constexpr float voiceEndLevel = 0.0001f;
+
     /** The longest piece a slice is rendered in: the vector renderer's plans hold one piece, and
         per-piece settings (MOVE) are updated this often. */
     static constexpr int pieceLength = 64;
@@ -101,6 +104,9 @@ public:
 
     int allocateVoice() const noexcept;
 
+    /** Where the voices' MIDI notes go (the processor's block queue); null sends none. */
+    void setMidiOutput (MidiOutQueue* queue) noexcept { midiOut = queue; }
+
     //==========================================================================
     double sampleRate = 44100.0;
     std::array<Voice, (size_t) voiceCount> voices {};
@@ -121,8 +127,6 @@ public:
         voice: the plain loop that the vector path must match bit for bit (tests compare them). */
     bool vectorised = true;
 
-    MidiOutQueue* midiOut = nullptr;
-
 private:
     void startVoice (int voiceIndex, int slot, int note, float glideSource, const ChordTrigger& trigger,
                      const VoiceSettings& settings, int delay, float velocity, float detune, float pan,
@@ -132,6 +136,7 @@ private:
     const float* sine = nullptr;       // voicedsp::sineTable()
     const float* sinePairs = nullptr;  // voicedsp::sineSlopeTable(), for the vector path
 
+    MidiOutQueue* midiOut = nullptr;
     int32_t sliceStart = 0;   // the slice's first sample in the host block
     int32_t renderedUpTo = 0; // the slice's position
     int32_t pieceStart = 0;   // sliceStart + the position where the piece being rendered began

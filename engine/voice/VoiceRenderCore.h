@@ -27,8 +27,7 @@ constexpr int controlBlockLength = 16;
 // formants and the cutoff stay below it, clear of the aliasing near Nyquist.
 constexpr float highestFrequencyRatio = 0.45f;
 
-// A releasing voice ends when its amplitude envelope falls below this level (-80 dB).
-constexpr float voiceEndLevel = 0.0001f;
+constexpr float voiceEndLevel = VoiceEngine::voiceEndLevel;
 
 // PULSE: the pulse widths' centre at COLOR 0 and its travel to COLOR 1, the PWM LFO's depth and
 // the widths' limits (a narrower pulse would vanish under the PolyBLEP corrections).
