@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -37,15 +38,28 @@ pid_t startServerOn (int number)
     if (pipe (fds) != 0)
         return -1;
 
+    // The server gets the pipe as descriptor 3 and nothing else of ours: should this process end
+    // without stopping it, a server holding our output would keep CTest waiting for its end.
+    constexpr int serverPipe = 3;
     char display[16], fd[16];
     std::snprintf (display, sizeof (display), ":%d", number);
-    std::snprintf (fd, sizeof (fd), "%d", fds[1]);
+    std::snprintf (fd, sizeof (fd), "%d", serverPipe);
     const char* const args[] = { "Xvfb", display, "-displayfd", fd, "-screen", "0", "1920x1080x24",
                                  "-nolisten", "tcp", nullptr };
     pid_t server = -1;
 
-    if (posix_spawnp (&server, "Xvfb", nullptr, nullptr, const_cast<char* const*> (args), environ) != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], serverPipe);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np (&actions, serverPipe + 1);
+
+    if (posix_spawnp (&server, "Xvfb", &actions, nullptr, const_cast<char* const*> (args), environ) != 0)
         server = -1;
+
+    posix_spawn_file_actions_destroy (&actions);
 
     close (fds[1]);
 
