@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace
 {
@@ -114,8 +113,8 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
 
     const float fs = (float) sampleRate;
     const float samplesPerMs = fs / 1000.0f;
-    const float smoothing = 1.0f - std::exp (-1.0f / (0.03f * fs));
-    const float damping = 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 7500.0f) / fs);
+    const float smoothing = dsp::smoothingCoefficient (0.03f, fs);
+    const float damping = dsp::onePoleCoefficient (7500.0f, fs);
     const float maxDelay = lineLeft.maxDelay();
 
     const auto quiet = [] (float x) { return std::abs (x) <= dsp::silenceLevel; };
@@ -233,14 +232,10 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
             }
         }
 
-        const auto cubic = [] (float p0, float p1, float p2, float p3, float f)
-        {
-            return p1 + f * (0.5f * (p2 - p0) + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
-        };
         for (int q = 0; q < length; ++q)
         {
-            readL[q] = cubic (tapsL[0][q], tapsL[1][q], tapsL[2][q], tapsL[3][q], fractionL[q]);
-            readR[q] = cubic (tapsR[0][q], tapsR[1][q], tapsR[2][q], tapsR[3][q], fractionR[q]);
+            readL[q] = dsp::catmullRom (tapsL[0][q], tapsL[1][q], tapsL[2][q], tapsL[3][q], fractionL[q]);
+            readR[q] = dsp::catmullRom (tapsR[0][q], tapsR[1][q], tapsR[2][q], tapsR[3][q], fractionR[q]);
         }
 
         for (int q = 0; q < length; ++q)

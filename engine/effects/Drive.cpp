@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 namespace
 {
@@ -49,9 +48,8 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
 
     const float target = clampToRange (amountTarget, 0.0f, 1.0f);
     const float fs = (float) sampleRate;
-    const float smoothing = 1.0f - std::exp (-1.0f / (0.02f * fs));
-    const float pole = std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 8.0f) / fs);
-    const float dcCoefficient = 1.0f - pole;
+    const float smoothing = dsp::smoothingCoefficient (0.02f, fs);
+    const float dcCoefficient = dsp::onePoleCoefficient (8.0f, fs);
 
     // Silent input through a settled amount only lets the DC blocker die away: once it has, the
     // block can be skipped.

@@ -1,8 +1,7 @@
 #include "engine/effects/SpaceReverb.h"
 
 #include "engine/dsp/DspMath.h"
-
-#include "engine/effects/TapeEcho.h"
+#include "engine/dsp/Phasor.h"
 
 #include <algorithm>
 #include <bit>
@@ -93,16 +92,6 @@ constexpr float slowLfoHz[8] = { 0.13f, 0.19f, 0.23f, 0.31f, 0.37f, 0.43f, 0.53f
 constexpr float fastLfoHz[8] = { 1.1f, 1.37f, 1.61f, 1.9f, 2.3f, 2.7f, 0.93f, 1.73f };
 constexpr float bloomMs[3] = { 67.3f, 103.9f, 149.1f };
 
-float onePole (float cornerHz, float fs) noexcept
-{
-    return 1.0f - std::exp (-twoPi * std::min (cornerHz, 0.49f * fs) / fs);
-}
-
-float smoother (float seconds, float fs) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (seconds * fs));
-}
-
 float sizeScale (float size) noexcept
 {
     return 0.9f * clampToRange (size, 0.0f, 1.0f) + 0.55f;
@@ -154,12 +143,8 @@ inline void turnLinePhasors (float* slowC, float* slowS, const float* slowStepC,
     PLINKWELL_VECTOR_LOOP
     for (int i = 0; i < 8; ++i)
     {
-        const float s = slowC[i] * slowStepS[i] + slowStepC[i] * slowS[i];
-        slowC[i] = slowStepC[i] * slowC[i] - slowStepS[i] * slowS[i];
-        slowS[i] = s;
-        const float f = fastC[i] * fastStepS[i] + fastStepC[i] * fastS[i];
-        fastC[i] = fastStepC[i] * fastC[i] - fastStepS[i] * fastS[i];
-        fastS[i] = f;
+        dsp::turnPhasor (slowC[i], slowS[i], slowStepC[i], slowStepS[i]);
+        dsp::turnPhasor (fastC[i], fastS[i], fastStepC[i], fastStepS[i]);
     }
 }
 
@@ -434,19 +419,13 @@ void SpaceReverb::prepare (double newSampleRate)
 
     for (int i = 0; i < 8; ++i)
     {
-        slowCos[i] = std::cos (0.7f * (float) i);
-        slowSin[i] = std::sin (0.7f * (float) i);
-        slowStepCos[i] = std::cos (twoPi * slowLfoHz[i] / fs);
-        slowStepSin[i] = std::sin (twoPi * slowLfoHz[i] / fs);
-        fastCos[i] = std::cos (1.9f * (float) i);
-        fastSin[i] = std::sin (1.9f * (float) i);
-        fastStepCos[i] = std::cos (twoPi * fastLfoHz[i] / fs);
-        fastStepSin[i] = std::sin (twoPi * fastLfoHz[i] / fs);
+        dsp::startPhasor (0.7f * (float) i, twoPi * slowLfoHz[i] / fs, slowCos[i], slowSin[i], slowStepCos[i], slowStepSin[i]);
+        dsp::startPhasor (1.9f * (float) i, twoPi * fastLfoHz[i] / fs, fastCos[i], fastSin[i], fastStepCos[i], fastStepSin[i]);
 
         driftValue[i] = driftTarget[i] = 0.0f;
         driftCountdown[i] = 0;
         driftInterval[i] = std::max (1, (int) (newSampleRate / 0.4));
-        driftCoefficient[i] = 1.0f - std::exp (-1.0f / (1.25f * fs));
+        driftCoefficient[i] = dsp::smoothingCoefficient (1.25f, fs);
         driftRandomState[i] = (uint64_t) (i + 101); // the same tail after every prepare
     }
     phasorSampleCount = 0;
@@ -591,16 +570,16 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     cs.fs = fs;
     cs.preDelayTarget = clampToRange (params.predelayMs, 0.0f, 280.0f) * fs / 1000.0f;
 
-    cs.lowCut = onePole (row.lowCutHz, fs);
-    cs.tone = onePole (std::min (5000.0f + 13000.0f * t, vintage.lowpassHz), fs);
-    cs.vintageLowpass = onePole (vintage.lowpassHz, fs);
-    cs.networkLowCut = onePole (28.0f, fs);
-    cs.outputLowCut = onePole (0.6f * row.lowCutHz, fs);
-    cs.shimmerHighpass = onePole (380.0f, fs);
-    cs.shimmerLowpass = onePole (7000.0f, fs);
-    cs.delayGlide = smoother (0.3f, fs);
-    cs.amountGlide = smoother (0.05f, fs);
-    cs.fadeGlide = smoother (0.012f, fs);
+    cs.lowCut = dsp::onePoleCoefficient (row.lowCutHz, fs);
+    cs.tone = dsp::onePoleCoefficient (std::min (5000.0f + 13000.0f * t, vintage.lowpassHz), fs);
+    cs.vintageLowpass = dsp::onePoleCoefficient (vintage.lowpassHz, fs);
+    cs.networkLowCut = dsp::onePoleCoefficient (28.0f, fs);
+    cs.outputLowCut = dsp::onePoleCoefficient (0.6f * row.lowCutHz, fs);
+    cs.shimmerHighpass = dsp::onePoleCoefficient (380.0f, fs);
+    cs.shimmerLowpass = dsp::onePoleCoefficient (7000.0f, fs);
+    cs.delayGlide = dsp::smoothingCoefficient (0.3f, fs);
+    cs.amountGlide = dsp::smoothingCoefficient (0.05f, fs);
+    cs.fadeGlide = dsp::smoothingCoefficient (0.012f, fs);
 
     // Longer decays build more energy in the network; the level falls to match.
     cs.outputGain = row.outputLevel * 1.55f / std::sqrt (T / 6.0f + 1.0f);
@@ -736,8 +715,8 @@ void SpaceReverb::countPhasorSamples (int n) noexcept
         phasorSampleCount = 0;
         for (int i = 0; i < 8; ++i)
         {
-            normalisePhasor (slowCos[i], slowSin[i]);
-            normalisePhasor (fastCos[i], fastSin[i]);
+            dsp::normalisePhasor (slowCos[i], slowSin[i]);
+            dsp::normalisePhasor (fastCos[i], fastSin[i]);
         }
     }
 }
@@ -1441,9 +1420,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         for (int i = 0; i < 8; ++i)
         {
             const float f = tapFraction[i];
-            const float tap = p1[i] + f * (0.5f * (p2[i] - p0[i])
-                                           + f * ((p0[i] - 2.5f * p1[i] + 2.0f * p2[i] - 0.5f * p3[i])
-                                                  + f * (1.5f * (p1[i] - p2[i]) + 0.5f * (p3[i] - p0[i]))));
+            const float tap = dsp::catmullRom (p0[i], p1[i], p2[i], p3[i], f);
             const float d = nearA[i] + (farA[i] - nearA[i]) * fractionA[i];
             const float v = tap + gainA * d;
             recordA[i] = v;

@@ -15,7 +15,6 @@ using dsp::saturate;
 using dsp::nextRandomBits;
 using dsp::nextRandomFloat;
 using dsp::nextRandomInt;
-constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 
 // The record stage adds its bias of 0.04 before it saturates: a sum to record that, times 1.25, is
 // under half the float spacing at 0.04 (2^-29, 1.9e-9) vanishes into the bias, and the tape records
@@ -52,17 +51,7 @@ void cubicReads (const float* tape, int mask, int w0, const float* delays, float
         }
     }
     for (int q = from; q < to; ++q)
-        out[q] = p1[q] + f[q] * (0.5f * (p2[q] - p0[q])
-                                 + f[q] * ((p0[q] - 2.5f * p1[q] + 2.0f * p2[q] - 0.5f * p3[q])
-                                           + f[q] * (1.5f * (p1[q] - p2[q]) + 0.5f * (p3[q] - p0[q]))));
-}
-
-/** One sample's turn of a (cos, sin) phasor by its step. */
-inline void turnPhasor (float& cosine, float& sine, float stepCos, float stepSin) noexcept
-{
-    const float next = cosine * stepSin + stepCos * sine;
-    cosine = stepCos * cosine - stepSin * sine;
-    sine = next;
+        out[q] = dsp::catmullRom (p0[q], p1[q], p2[q], p3[q], f[q]);
 }
 
 /** One sample of the drift: a new random target when the countdown runs out, then the glide. */
@@ -76,32 +65,7 @@ inline void stepDrift (float& drift, float& target, int& countdown, uint64_t& ra
     }
     drift += (target - drift) * coefficient;
 }
-
-float onePole (float cornerHz, float fs) noexcept
-{
-    return 1.0f - std::exp (-twoPi * std::min (0.49f * fs, cornerHz) / fs);
-}
-
-float smoother (float seconds, float fs) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (seconds * fs));
-}
 } // namespace
-
-void normalisePhasor (float& cosine, float& sine) noexcept
-{
-    const float length = std::sqrt (cosine * cosine + sine * sine);
-    if (length > 0.0f)
-    {
-        cosine /= length;
-        sine /= length;
-    }
-    else
-    {
-        cosine = 1.0f;
-        sine = 0.0f;
-    }
-}
 
 void TapeEcho::prepare (double newSampleRate, float maxTime)
 {
@@ -113,16 +77,9 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     line.prepare ((int) ((maxTimeSeconds * 3.0f * 1.03f + 0.03f) * fs) + 64);
 
     // Angular steps of 0.55 Hz, 1.13 Hz and 6.3 Hz.
-    const auto setPhasor = [fs] (float startAngle, float stepAngle, float& c, float& s, float& stepC, float& stepS)
-    {
-        c = std::cos (startAngle);
-        s = std::sin (startAngle);
-        stepC = std::cos (stepAngle / fs);
-        stepS = std::sin (stepAngle / fs);
-    };
-    setPhasor (0.0f, 3.4557521f, slowCos, slowSin, slowStepCos, slowStepSin);
-    setPhasor (1.3f, 7.0999994f, mediumCos, mediumSin, mediumStepCos, mediumStepSin);
-    setPhasor (0.4f, 39.584068f, flutterCos, flutterSin, flutterStepCos, flutterStepSin);
+    slowPhasor.start (0.0f, 3.4557521f / fs);
+    mediumPhasor.start (1.3f, 7.0999994f / fs);
+    flutterPhasor.start (0.4f, 39.584068f / fs);
     phasorSampleCount = 0;
 
     driftValue = 0.0f;
@@ -130,7 +87,7 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     driftCountdown = 0;
     driftRandomState = 7; // the same drift after every prepare
     driftInterval = std::max (1, (int) (newSampleRate / 0.7));
-    driftCoefficient = 1.0f - std::exp (-1.0f / (fs * 5.0f / 7.0f));
+    driftCoefficient = dsp::smoothingCoefficientOverSamples (fs * 5.0f / 7.0f);
 
     reset();
 }
@@ -170,13 +127,11 @@ void TapeEcho::sleep (int n) noexcept
 {
     // Only the tape-speed oscillators move on, step by step as a running echo turns them, so that
     // the wow meets the next sound exactly where it would have.
-    float sc = slowCos, ss = slowSin, mc = mediumCos, ms = mediumSin, fc = flutterCos, fsn = flutterSin;
+    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
     float drift = driftValue, driftGoal = driftTarget;
     int countdown = driftCountdown;
     uint64_t randomState = driftRandomState;
-
-    const float ssc = slowStepCos, sss = slowStepSin, msc = mediumStepCos, mss = mediumStepSin;
-    const float fsc = flutterStepCos, fss = flutterStepSin, driftCoef = driftCoefficient;
+    const float driftCoef = driftCoefficient;
 
     for (int i = 0; i < n;)
     {
@@ -185,9 +140,9 @@ void TapeEcho::sleep (int n) noexcept
 
         for (int r = 0; r < run; ++r)
         {
-            turnPhasor (fc, fsn, fsc, fss);
-            turnPhasor (sc, ss, ssc, sss);
-            turnPhasor (mc, ms, msc, mss);
+            flutter.turn();
+            slow.turn();
+            medium.turn();
             drift += (driftGoal - drift) * driftCoef;
         }
 
@@ -199,20 +154,17 @@ void TapeEcho::sleep (int n) noexcept
 
         if (i < n)
         {
-            turnPhasor (fc, fsn, fsc, fss);
-            turnPhasor (sc, ss, ssc, sss);
-            turnPhasor (mc, ms, msc, mss);
+            flutter.turn();
+            slow.turn();
+            medium.turn();
             stepDrift (drift, driftGoal, countdown, randomState, driftInterval, driftCoef);
             ++i;
         }
     }
 
-    slowCos = sc;
-    slowSin = ss;
-    mediumCos = mc;
-    mediumSin = ms;
-    flutterCos = fc;
-    flutterSin = fsn;
+    slowPhasor = slow;
+    mediumPhasor = medium;
+    flutterPhasor = flutter;
     driftValue = drift;
     driftTarget = driftGoal;
     driftCountdown = countdown;
@@ -227,9 +179,9 @@ void TapeEcho::countPhasorSamples (int n) noexcept
     if (phasorSampleCount > 4096)
     {
         phasorSampleCount = 0;
-        normalisePhasor (slowCos, slowSin);
-        normalisePhasor (mediumCos, mediumSin);
-        normalisePhasor (flutterCos, flutterSin);
+        slowPhasor.normalise();
+        mediumPhasor.normalise();
+        flutterPhasor.normalise();
     }
 }
 
@@ -284,16 +236,16 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             headGain[k] = gainTarget[k];
     }
 
-    const float timeCoefficient = smoother (0.35f, fs);
-    const float paramCoefficient = smoother (0.03f, fs);
-    const float headCoefficient = smoother (0.02f, fs);
-    const float inputCoefficient = onePole (45.0f, fs);
-    const float feedbackCoefficient = onePole (110.0f, fs);
-    const float recordCoefficient = onePole (8.0f, fs);
-    const float bump180Coefficient = onePole (180.0f, fs);
-    const float bump70Coefficient = onePole (70.0f, fs);
+    const float timeCoefficient = dsp::smoothingCoefficient (0.35f, fs);
+    const float paramCoefficient = dsp::smoothingCoefficient (0.03f, fs);
+    const float headCoefficient = dsp::smoothingCoefficient (0.02f, fs);
+    const float inputCoefficient = dsp::onePoleCoefficient (45.0f, fs);
+    const float feedbackCoefficient = dsp::onePoleCoefficient (110.0f, fs);
+    const float recordCoefficient = dsp::onePoleCoefficient (8.0f, fs);
+    const float bump180Coefficient = dsp::onePoleCoefficient (180.0f, fs);
+    const float bump70Coefficient = dsp::onePoleCoefficient (70.0f, fs);
     const float t = clampToRange (params.tone, 0.0f, 1.0f);
-    const float toneCoefficient = onePole (2200.0f + 6800.0f * t * t, fs);
+    const float toneCoefficient = dsp::onePoleCoefficient (2200.0f + 6800.0f * t * t, fs);
 
     // Equal-power head pans: width spreads heads 1 and 2 apart, head 3 stays centred.
     const float w = widthTarget;
@@ -312,9 +264,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     float time = smoothedTime, feedback = smoothedFeedback, wow = smoothedWow, width = smoothedWidth;
     float gain0 = headGain[0], gain1 = headGain[1], gain2 = headGain[2];
-    float sc = slowCos, ss = slowSin, mc = mediumCos, ms = mediumSin, fc = flutterCos, fsn = flutterSin;
-    const float ssc = slowStepCos, sss = slowStepSin, msc = mediumStepCos, mss = mediumStepSin;
-    const float fsc = flutterStepCos, fss = flutterStepSin;
+    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
     float drift = driftValue, driftGoal = driftTarget;
     int countdown = driftCountdown;
     const int interval = driftInterval;
@@ -349,13 +299,13 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             gain1 += (gainTarget[1] - gain1) * headCoefficient;
             gain2 += (gainTarget[2] - gain2) * headCoefficient;
 
-            turnPhasor (fc, fsn, fsc, fss);
-            turnPhasor (sc, ss, ssc, sss);
-            turnPhasor (mc, ms, msc, mss);
+            flutter.turn();
+            slow.turn();
+            medium.turn();
             stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
-            const float speed = (0.004f * ss + 0.0018f * ms + 0.0028f * drift + 0.0006f * fsn)
+            const float speed = (0.004f * slow.sine + 0.0018f * medium.sine + 0.0028f * drift + 0.0006f * flutter.sine)
                                 * (wowAmount * std::sqrt (wowAmount));
             const float baseDelay = (1.0f + speed) * fs * time;
             const float rightOffset = width * 0.006f * fs;
@@ -453,12 +403,9 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     headGain[0] = gain0;
     headGain[1] = gain1;
     headGain[2] = gain2;
-    slowCos = sc;
-    slowSin = ss;
-    mediumCos = mc;
-    mediumSin = ms;
-    flutterCos = fc;
-    flutterSin = fsn;
+    slowPhasor = slow;
+    mediumPhasor = medium;
+    flutterPhasor = flutter;
     driftValue = drift;
     driftTarget = driftGoal;
     driftCountdown = countdown;
