@@ -57,6 +57,17 @@ struct AllpassStage
     float delay = 0.0f; // samples
 };
 
+/** The eight network lines' modulators: per line a slow and a fast LFO as rotating (cos, sin)
+    phasors with their steps, and a random drift gliding to targets drawn at random intervals. */
+struct ReverbLineModulators
+{
+    float slowCos[8], slowSin[8], slowStepCos[8], slowStepSin[8];
+    float fastCos[8], fastSin[8], fastStepCos[8], fastStepSin[8];
+    float driftValue[8], driftTarget[8], driftCoefficient[8];
+    int driftCountdown[8], driftInterval[8];
+    uint64_t driftRandomState[8];
+};
+
 /** The dub station's reverb: pre-delay, early reflections, diffusers and an 8-line modulated
     feedback delay network, with bloom, shimmer and vintage stages, in six modes. */
 class SpaceReverb
@@ -122,11 +133,7 @@ private:
 
     float dampState[8] {};
     float lowCutState[8] {}; // 28 Hz, subtracted: the network's DC guard
-    float slowCos[8], slowSin[8], slowStepCos[8], slowStepSin[8];
-    float fastCos[8], fastSin[8], fastStepCos[8], fastStepSin[8];
-    float driftValue[8] {}, driftTarget[8] {}, driftCoefficient[8] {};
-    int driftCountdown[8] {}, driftInterval[8];
-    uint64_t driftRandomState[8] {};
+    ReverbLineModulators modulators {};
 
     float earlyTimeLeft[12] {}, earlyTimeRight[12] {};  // ms at size scale 1
     float earlyGainLeft[12] {}, earlyGainRight[12] {};
