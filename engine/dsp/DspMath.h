@@ -143,8 +143,13 @@ inline float advancePhase (float phase, float increment, int64_t steps) noexcept
     return phase;
 }
 
-/** The engine's soft saturation x (x^2 + 27) / (9 x^2 + 27), for inputs already limited to -3..3. */
-inline float saturate (float x) noexcept
+/** How far the engine's saturation reaches: its curve rises to +-1 at +-3 with zero slope and would
+    fold back beyond, so every input is limited to this first. */
+constexpr float saturationLimit = 3.0f;
+
+/** The engine's soft saturation x (x^2 + 27) / (9 x^2 + 27), for inputs already limited to
+    +-saturationLimit. */
+constexpr float saturate (float x) noexcept
 {
     const float x2 = x * x;
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);

@@ -23,6 +23,17 @@ constexpr ChorusTargets chorusModes[4] = {
     { 3.3f, 0.28f, 9.0f, 1.0f },
 };
 
+// The wet signal is driven into the saturation by wetDrive and divided back after it, which bends
+// only its peaks. The output is divided by 1 + mixLoss x the mix,
+// so that the wet and dry sum stays near the dry level.
+constexpr float wetDrive = 1.3f;
+constexpr float mixLoss = 0.45f;
+
+/** The wet signal after the saturation. */
+inline float saturatedWet (float damped) noexcept
+{
+    return saturate (clampToRange (wetDrive * damped, -dsp::saturationLimit, dsp::saturationLimit)) / wetDrive;
+}
 } // namespace
 
 void Chorus::prepare (double newSampleRate)
@@ -156,12 +167,10 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
         r1 += (lineRight.readCubic (delayR) - r1) * damping;
         r2 += (r1 - r2) * damping;
 
-        const float vL = clampToRange (1.3f * l2, -3.0f, 3.0f);
-        const float vR = clampToRange (1.3f * r2, -3.0f, 3.0f);
-        const float wetL = saturate (vL) / 1.3f;
-        const float wetR = saturate (vR) / 1.3f;
+        const float wetL = saturatedWet (l2);
+        const float wetR = saturatedWet (r2);
 
-        const float norm = 1.0f + 0.45f * wetMix;
+        const float norm = 1.0f + mixLoss * wetMix;
         left[i] = (inL + wetMix * wetL) / norm;
         right[i] = (inR + wetMix * wetR) / norm;
     }
@@ -189,7 +198,7 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
     const float samplesPerMs = fs / 1000.0f;
     const float increment = rateHz / fs;
     const float base = baseMs, depth = depthMs, wetMix = mix;
-    const float norm = 1.0f + 0.45f * wetMix;
+    const float norm = 1.0f + mixLoss * wetMix;
     const float maxDelay = lineLeft.maxDelay();
     const int mask = lineLeft.mask;
     const float* const dataL = lineLeft.samples.data();
@@ -250,7 +259,7 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
 
         const auto output = [wetMix, norm] (float in, float damped)
         {
-            const float wet = saturate (clampToRange (1.3f * damped, -3.0f, 3.0f)) / 1.3f;
+            const float wet = saturatedWet (damped);
             return (in + wetMix * wet) / norm;
         };
         for (int q = 0; q < length; ++q)

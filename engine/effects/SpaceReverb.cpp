@@ -37,6 +37,9 @@ using dsp::nextRandomInt;
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float invSqrt8 = 0.35355338f;
 
+// A shimmer, bloom or early level at or under this counts as off, and its stage is skipped.
+constexpr float amountOff = 0.001f;
+
 // The vintage quantiser rounds to steps: a difference however small can tip a sample into the next
 // one, so a rest that the next sound meets must be far smaller than the usual silence for that
 // to stay out of reach.
@@ -689,7 +692,7 @@ void SpaceReverb::sleep (int n) noexcept
     const float holdIncrement = holdIncrementOf (vintage, fs);
     if (sleepParams.vintage > 0 && holdIncrement > 0.0f)
         holdPhase = dsp::advancePhase (holdPhase, holdIncrement, n);
-    if (shimmerAmount > 0.001f)
+    if (shimmerAmount > amountOff)
         shimmerPhase = dsp::advancePhase (shimmerPhase, shimmerStepOf (fs), n);
 
     countPhasorSamples (n);
@@ -699,7 +702,7 @@ void SpaceReverb::countPhasorSamples (int n) noexcept
 {
     // Turning by multiplication slowly changes the phasors' length: restore it now and then.
     phasorSampleCount += n;
-    if (phasorSampleCount > 4096)
+    if (phasorSampleCount > dsp::phasorRenormaliseInterval)
     {
         phasorSampleCount = 0;
         for (int i = 0; i < 8; ++i)
@@ -724,7 +727,7 @@ bool SpaceReverb::delaysSettled (const CallSettings& cs) const noexcept
     for (int j = 0; j < row.diffuserCount; ++j)
         settled = settled && dsp::glideSettled (diffusersLeft[j].delay, cs.diffuserTargetLeft[j], glide)
                   && dsp::glideSettled (diffusersRight[j].delay, cs.diffuserTargetRight[j], glide);
-    const bool bloomStaysOff = bloomAmount <= 0.001f && row.bloom <= 0.001f;
+    const bool bloomStaysOff = bloomAmount <= amountOff && row.bloom <= amountOff;
     for (int j = 0; j < 3; ++j)
         settled = settled && (bloomStaysOff || dsp::glideSettled (bloomStages[j].delay, cs.bloomTarget[j], glide));
     for (int i = 0; i < 8; ++i)
@@ -1292,7 +1295,7 @@ struct Shimmer
 
     PLINKWELL_STAGE_INLINE void sample (float yL, float yR, float amount) noexcept
     {
-        if (amount <= 0.001f)
+        if (! (amount > amountOff))
         {
             output = 0.0f;
             return;
@@ -1313,7 +1316,7 @@ struct Shimmer
         highpass += (z - highpass) * highpassC;
         z -= highpass;
         lowpass += (z - lowpass) * lowpassC;
-        z = clampToRange (lowpass, -3.0f, 3.0f);
+        z = clampToRange (lowpass, -dsp::saturationLimit, dsp::saturationLimit);
         output = saturate (z);
     }
 };
@@ -1566,9 +1569,9 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             return 0;
 
         // The shimmer feeds the diffusers from the previous sample: then they run sample by sample.
-        const bool shimmerStaysOff = amounts.shimmer <= 0.001f && targets.shimmer <= 0.001f && shimmer.output == 0.0f;
-        const bool bloomOn = amounts.bloom > 0.001f && targets.bloom > 0.001f;
-        const bool bloomOff = amounts.bloom <= 0.001f && targets.bloom <= 0.001f;
+        const bool shimmerStaysOff = amounts.shimmer <= amountOff && targets.shimmer <= amountOff && shimmer.output == 0.0f;
+        const bool bloomOn = amounts.bloom > amountOff && targets.bloom > amountOff;
+        const bool bloomOff = amounts.bloom <= amountOff && targets.bloom <= amountOff;
         blockDiffuses = shimmerStaysOff && (bloomOn || bloomOff);
 
         int length = std::min (remaining, maxInputBlock);
@@ -1593,7 +1596,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             bloomMix[q] = amounts.bloom;
         }
 
-        const bool reflect = blockAmounts[0].early > 0.001f || targets.early > 0.001f;
+        const bool reflect = blockAmounts[0].early > amountOff || targets.early > amountOff;
         pre.block (inL + from, inR + from, blockL, blockR, reflect ? earlySumL : nullptr, earlySumR, length);
 
         for (int q = 0; q < length; ++q)
@@ -1607,7 +1610,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             return;
 
         diffusers.block (blockL, blockR, length);
-        if (bloomMix[0] > 0.001f)
+        if (bloomMix[0] > amountOff)
             bloomer.block (blockL, blockR, bloomMix, length);
     };
 
@@ -1648,7 +1651,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             xL = blockL[q];
             xR = blockR[q];
             now = blockAmounts[q];
-            if (now.early > 0.001f)
+            if (now.early > amountOff)
             {
                 eL = reflectionLevel (earlySumL[q], now.early);
                 eR = reflectionLevel (earlySumR[q], now.early);
@@ -1659,7 +1662,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
                 xL += shimmer.output * now.shimmer;
                 xR += shimmer.output * now.shimmer;
                 diffusers.sample (xL, xR);
-                if (now.bloom > 0.001f)
+                if (now.bloom > amountOff)
                     bloomer.sample (xL, xR, now.bloom);
             }
         }
@@ -1674,7 +1677,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             if (! settled)
             {
                 diffusers.glideToward (cs.diffuserTargetLeft, cs.diffuserTargetRight, glide);
-                if (now.bloom > 0.001f)
+                if (now.bloom > amountOff)
                     bloomer.glideToward (cs.bloomTarget, glide);
                 network.glideToward (cs.lineTarget, cs.allpassATarget, cs.allpassBTarget, glide);
                 placeReads();
@@ -1682,7 +1685,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
 
             // 3 and 4. Pre-delay and early reflections.
             pre.sample (inL[k], inR[k], xL, xR);
-            if (now.early > 0.001f)
+            if (now.early > amountOff)
             {
                 pre.reflections (eL, eR);
                 eL = reflectionLevel (eL, now.early);
@@ -1694,7 +1697,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             xL += shimmer.output * now.shimmer;
             xR += shimmer.output * now.shimmer;
             diffusers.sample (xL, xR);
-            if (now.bloom > 0.001f)
+            if (now.bloom > amountOff)
                 bloomer.sample (xL, xR, now.bloom);
         }
 

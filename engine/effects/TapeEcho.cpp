@@ -16,9 +16,26 @@ using dsp::nextRandomBits;
 using dsp::nextRandomFloat;
 using dsp::nextRandomInt;
 
-// The record stage adds its bias of 0.04 before it saturates: a sum to record that, times 1.25, is
-// under half the float spacing at 0.04 (2^-29, 1.9e-9) vanishes into the bias, and the tape records
-// an exact zero. A tape and filters under this level keep every sum there whatever the feedback:
+// The record stage drives the tape by recordGain and biases it off centre by recordBias before it
+// saturates, so that the curve bends the two halves of a wave differently, as a biased tape head does;
+// the level is divided back by the gain afterwards.
+constexpr float recordGain = 1.25f;
+constexpr float recordBias = 0.04f;
+
+// What silence records through that stage: subtracted from every recorded sample, so that silence
+// records an exact 0.
+constexpr float recordRest = dsp::saturate (recordBias) / recordGain;
+
+// The repeats' head bump (the level of the band between its 70 Hz and 180 Hz low-passes, added to
+// the signal) and the output level that makes up for the tone low-passes' loss.
+constexpr float headBump = 0.45f;
+constexpr float repeatLevel = 1.2f;
+
+// A head whose gain has faded under this is skipped.
+constexpr float headOffGain = 0.00001f;
+
+// A sum to record that, times the record gain, is under half the float spacing at the bias (2^-29,
+// 1.9e-9) vanishes into the bias, and the tape records an exact zero. A tape and filters under this level keep every sum there whatever the feedback:
 // three heads read with the cubic's overshoot give at most 2.2e-10, the feedback filters at most 3.8
 // times that, and 110 % feedback and the gain of 1.25 still leave it under 1.3e-9.
 constexpr float deadZoneLevel = 1.0e-10f;
@@ -176,7 +193,7 @@ void TapeEcho::countPhasorSamples (int n) noexcept
 {
     // Turning by multiplication slowly changes the phasors' length: restore it now and then.
     phasorSampleCount += n;
-    if (phasorSampleCount > 4096)
+    if (phasorSampleCount > dsp::phasorRenormaliseInterval)
     {
         phasorSampleCount = 0;
         slowPhasor.normalise();
@@ -351,7 +368,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 for (int k = 0; k < 3; ++k)
                 {
                     const float g = gainOf[k][q];
-                    if (g < 0.00001f)
+                    if (g < headOffGain)
                         continue;
                     mono += g * tapL[k][q];
                     sumL += panL[k] * g * tapL[k][q];
@@ -362,19 +379,19 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 toneL2 += (toneL1 - toneL2) * toneCoefficient;
                 bumpL180 += (toneL2 - bumpL180) * bump180Coefficient;
                 bumpL70 += (toneL2 - bumpL70) * bump70Coefficient;
-                const float yL = (toneL2 + 0.45f * (bumpL180 - bumpL70)) * 1.2f;
+                const float yL = (toneL2 + headBump * (bumpL180 - bumpL70)) * repeatLevel;
 
                 toneR1 += (sumR - toneR1) * toneCoefficient;
                 toneR2 += (toneR1 - toneR2) * toneCoefficient;
                 bumpR180 += (toneR2 - bumpR180) * bump180Coefficient;
                 bumpR70 += (toneR2 - bumpR70) * bump70Coefficient;
-                const float yR = (toneR2 + 0.45f * (bumpR180 - bumpR70)) * 1.2f;
+                const float yR = (toneR2 + headBump * (bumpR180 - bumpR70)) * repeatLevel;
 
                 fbTone1 += (mono - fbTone1) * toneCoefficient;
                 fbTone2 += (fbTone1 - fbTone2) * toneCoefficient;
                 fbBump180 += (fbTone2 - fbBump180) * bump180Coefficient;
                 fbBump70 += (fbTone2 - fbBump70) * bump70Coefficient;
-                const float bumped = fbTone2 + 0.45f * (fbBump180 - fbBump70);
+                const float bumped = fbTone2 + headBump * (fbBump180 - fbBump70);
                 fbLp += (bumped - fbLp) * feedbackCoefficient;
                 const float repeats = bumped - fbLp;
 
@@ -382,8 +399,9 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 const float mid = (sanitise (inL[i]) + sanitise (inR[i])) * 0.5f;
                 inLp += (mid - inLp) * inputCoefficient;
                 const float x = mid - inLp;
-                const float v = clampToRange ((x + feedbackOf[q] * repeats) * 1.25f + 0.04f, -3.0f, 3.0f);
-                const float recorded = saturate (v) / 1.25f - 0.031984836f; // silence records 0
+                const float v = clampToRange ((x + feedbackOf[q] * repeats) * recordGain + recordBias,
+                                              -dsp::saturationLimit, dsp::saturationLimit);
+                const float recorded = saturate (v) / recordGain - recordRest;
                 recLp += (recorded - recLp) * recordCoefficient;
                 const float written = recorded - recLp;
                 line.write (written);
