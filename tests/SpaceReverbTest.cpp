@@ -395,9 +395,45 @@ TEST (SpaceReverb, ResponseRepeatsAfterEveryPrepare)
 
     EXPECT_EQ (again.left, first.left);
     EXPECT_EQ (again.right, first.right);
-    // Another instance with other blocks differs only where the phasors are renormalised.
-    for (int i = 0; i < first.size(); ++i)
-        ASSERT_NEAR (second.left[(std::size_t) i], first.left[(std::size_t) i], 1.0e-3f) << i;
+    // Another instance with other blocks gives the same response too.
+    EXPECT_EQ (second.left, first.left);
+    EXPECT_EQ (second.right, first.right);
+}
+
+TEST (SpaceReverb, ResultsDoNotDependOnTheBlockSize)
+{
+    // With the settings held, every call works out the same coefficients, the input side's blocks
+    // give each sample the operations of the sample loop, and the LFO phasors are renormalised every
+    // 4096 samples of signal wherever the calls begin: blocks of any length give the output of one
+    // call bit for bit. Measured against one call of the whole 0.5 s, the largest difference for
+    // blocks of 1, 7, 64, 512 and 4096 samples is 0 in every mode, with and without vintage.
+    const double rate = 48000.0;
+    const auto input = makeNoise ((int) (0.5 * rate), 0.4f);
+    for (int mode = 0; mode < 6; ++mode)
+        for (const int vintage : { 0, 3 })
+        {
+            SCOPED_TRACE (testing::Message() << modeNames[mode] << " vintage " << vintage);
+            auto p = plainSpace (mode);
+            p.modulation = 1.0f;
+            p.predelayMs = 12.0f;
+            p.vintage = vintage;
+            const auto run = [&] (int blockSize)
+            {
+                SpaceReverb reverb;
+                reverb.prepare (rate);
+                auto s = input;
+                runReverb (reverb, s, p, blockSize);
+                return s;
+            };
+            const auto reference = run (input.size());
+            for (const int blockSize : { 1, 7, 64, 512, 4096 })
+            {
+                SCOPED_TRACE (blockSize);
+                const auto s = run (blockSize);
+                EXPECT_EQ (s.left, reference.left);
+                EXPECT_EQ (s.right, reference.right);
+            }
+        }
 }
 
 TEST (SpaceReverb, ExtremeSettingsGiveFiniteOutput)

@@ -43,6 +43,22 @@ inline void startPhasor (float startAngle, float stepAngle, float& cosine, float
     stepSin = std::sin (stepAngle);
 }
 
+/** Counts the samples to the next renormalisation of an oscillator's phasors, so that it falls on the
+    same sample of the signal whatever the lengths of the blocks it comes in. */
+struct RenormaliseCountdown
+{
+    int remaining = phasorRenormaliseInterval;
+
+    /** One sample turned: true on every phasorRenormaliseInterval-th. */
+    bool due() noexcept
+    {
+        if (--remaining > 0)
+            return false;
+        remaining = phasorRenormaliseInterval;
+        return true;
+    }
+};
+
 /** A sine oscillator as a rotating (cos, sin) phasor with its per-sample step. */
 struct RotatingPhasor
 {

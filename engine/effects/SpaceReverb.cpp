@@ -177,10 +177,28 @@ inline void countDownDrifts (int* countdown, uint64_t* randomState, const int* i
             }
 }
 
-/** One sample of every line's modulators: both phasors turn and the drift countdowns run down. */
-inline void turnLineModulators (ReverbLineModulators& m) noexcept
+/** Turning by multiplication slowly changes the phasors' length: this restores it. */
+inline void normaliseLinePhasors (ReverbLineModulators& m) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        dsp::normalisePhasor (m.slowCos[i], m.slowSin[i]);
+        dsp::normalisePhasor (m.fastCos[i], m.fastSin[i]);
+    }
+}
+
+/** One sample's turn of every line's phasors, renormalised on their countdown. */
+inline void turnLineLfos (ReverbLineModulators& m) noexcept
 {
     turnLinePhasors (m.slowCos, m.slowSin, m.slowStepCos, m.slowStepSin, m.fastCos, m.fastSin, m.fastStepCos, m.fastStepSin);
+    if (m.renormalise.due())
+        normaliseLinePhasors (m);
+}
+
+/** One sample of every line's modulators: the phasors turn and the drift countdowns run down. */
+inline void turnLineModulators (ReverbLineModulators& m) noexcept
+{
+    turnLineLfos (m);
     countDownDrifts (m.driftCountdown, m.driftRandomState, m.driftInterval, m.driftTarget);
 }
 
@@ -458,7 +476,7 @@ void SpaceReverb::prepare (double newSampleRate)
         m.driftCoefficient[i] = dsp::smoothingCoefficient (1.25f, fs);
         m.driftRandomState[i] = (uint64_t) (i + 101); // the same tail after every prepare
     }
-    phasorSampleCount = 0;
+    m.renormalise = {};
 
     clear();
 }
@@ -669,8 +687,7 @@ void SpaceReverb::sleep (int n) noexcept
         {
             for (int r = 0; r < run; ++r)
             {
-                turnLinePhasors (m.slowCos, m.slowSin, m.slowStepCos, m.slowStepSin, m.fastCos, m.fastSin, m.fastStepCos,
-                                 m.fastStepSin);
+                turnLineLfos (m);
                 glideDrifts (m);
             }
             for (int i = 0; i < 8; ++i)
@@ -694,23 +711,6 @@ void SpaceReverb::sleep (int n) noexcept
         holdPhase = dsp::advancePhase (holdPhase, holdIncrement, n);
     if (shimmerAmount > amountOff)
         shimmerPhase = dsp::advancePhase (shimmerPhase, shimmerStepOf (fs), n);
-
-    countPhasorSamples (n);
-}
-
-void SpaceReverb::countPhasorSamples (int n) noexcept
-{
-    // Turning by multiplication slowly changes the phasors' length: restore it now and then.
-    phasorSampleCount += n;
-    if (phasorSampleCount > dsp::phasorRenormaliseInterval)
-    {
-        phasorSampleCount = 0;
-        for (int i = 0; i < 8; ++i)
-        {
-            dsp::normalisePhasor (modulators.slowCos[i], modulators.slowSin[i]);
-            dsp::normalisePhasor (modulators.fastCos[i], modulators.fastSin[i]);
-        }
-    }
 }
 
 float SpaceReverb::silenceLevelFor (const SpaceParams& params) noexcept
@@ -819,8 +819,6 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
             fadeDone = true;
         }
     }
-
-    countPhasorSamples (n);
 
     // Asleep once the input has been zeros, and the network, its allpasses and the output silent,
     // for longer than any line reaches back, with every filter died away and every glide settled.
@@ -1162,7 +1160,9 @@ struct Network
     PLINKWELL_STAGE_INLINE void sample (float xL, float xR, float modulation, float* o) noexcept
     {
         ReverbLineModulators& lfo = modulators;
-        turnLineModulators (lfo);
+        turnLinePhasors (lfo.slowCos, lfo.slowSin, lfo.slowStepCos, lfo.slowStepSin, lfo.fastCos, lfo.fastSin, lfo.fastStepCos,
+                         lfo.fastStepSin);
+        countDownDrifts (lfo.driftCountdown, lfo.driftRandomState, lfo.driftInterval, lfo.driftTarget);
 
         const float modulationScale = (0.88f * modulation + 0.12f) * modulationSamples;
         float m[8], tapFraction[8], fractionA[8];
@@ -1433,6 +1433,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     network.gainB = 0.82f * row.allpassGain;
     network.lowCutC = cs.networkLowCut;
     network.modulationSamples = cs.modulationSamples;
+    int renormaliseIn = network.modulators.renormalise.remaining; // samples
 
     AllpassStage* const outStages[4] = { &outputAllpassLeft[0], &outputAllpassLeft[1], &outputAllpassRight[0], &outputAllpassRight[1] };
     OutputTaps taps;
@@ -1513,6 +1514,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         }
 
         modulators = network.modulators;
+        modulators.renormalise.remaining = renormaliseIn;
         for (int i = 0; i < 8; ++i)
         {
             lines[i].writeIndex = network.lineW[i];
@@ -1614,109 +1616,123 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             bloomer.block (blockL, blockR, bloomMix, length);
     };
 
-    for (int k = start; k < n; ++k)
+    // The LFO phasors are renormalised between stretches of the loop, each up to the countdown's end,
+    // which keeps the renormalisation out of the sample loop.
+    for (int k = start; k < n;)
     {
-        if (blockPosition == blockLength)
+        const int stretchStart = k, stretchEnd = std::min (n, k + renormaliseIn);
+        for (; k < stretchEnd; ++k)
         {
-            blockPosition = 0;
-            blockLength = inputBlockLength (n - k);
-            if (blockLength > 0)
-                runInputBlock (k, blockLength);
-        }
-
-        // 1. Mode fade: out to near silence, reconfigure, back in.
-        if (! (fadeDoneForFirst && k == start))
-        {
-            if (requestedMode == currentMode)
+            if (blockPosition == blockLength)
             {
-                fade += (1.0f - fade) * fadeGlide;
+                blockPosition = 0;
+                blockLength = inputBlockLength (n - k);
+                if (blockLength > 0)
+                    runInputBlock (k, blockLength);
+            }
+
+            // 1. Mode fade: out to near silence, reconfigure, back in.
+            if (! (fadeDoneForFirst && k == start))
+            {
+                if (requestedMode == currentMode)
+                {
+                    fade += (1.0f - fade) * fadeGlide;
+                }
+                else
+                {
+                    fade += (0.0f - fade) * fadeGlide;
+                    if (fade < 0.002f)
+                    {
+                        renormaliseIn -= k - stretchStart;
+                        storeState();
+                        return k;
+                    }
+                }
+            }
+
+            float xL, xR, eL = 0.0f, eR = 0.0f;
+            Amounts now;
+            if (blockLength > 0)
+            {
+                // Steps 2 to 5 ran for the block, and 6 to 8 too when it diffused.
+                const int q = blockPosition++;
+                xL = blockL[q];
+                xR = blockR[q];
+                now = blockAmounts[q];
+                if (now.early > amountOff)
+                {
+                    eL = reflectionLevel (earlySumL[q], now.early);
+                    eR = reflectionLevel (earlySumR[q], now.early);
+                }
+
+                if (! blockDiffuses)
+                {
+                    xL += shimmer.output * now.shimmer;
+                    xR += shimmer.output * now.shimmer;
+                    diffusers.sample (xL, xR);
+                    if (now.bloom > amountOff)
+                        bloomer.sample (xL, xR, now.bloom);
+                }
             }
             else
             {
-                fade += (0.0f - fade) * fadeGlide;
-                if (fade < 0.002f)
+                // 2. Glides.
+                if (! settled)
+                    pre.delay += (cs.preDelayTarget - pre.delay) * glide;
+                amounts.glideToward (targets, cs.amountGlide);
+                now = amounts;
+
+                if (! settled)
                 {
-                    storeState();
-                    return k;
+                    diffusers.glideToward (cs.diffuserTargetLeft, cs.diffuserTargetRight, glide);
+                    if (now.bloom > amountOff)
+                        bloomer.glideToward (cs.bloomTarget, glide);
+                    network.glideToward (cs.lineTarget, cs.allpassATarget, cs.allpassBTarget, glide);
+                    placeReads();
                 }
-            }
-        }
 
-        float xL, xR, eL = 0.0f, eR = 0.0f;
-        Amounts now;
-        if (blockLength > 0)
-        {
-            // Steps 2 to 5 ran for the block, and 6 to 8 too when it diffused.
-            const int q = blockPosition++;
-            xL = blockL[q];
-            xR = blockR[q];
-            now = blockAmounts[q];
-            if (now.early > amountOff)
-            {
-                eL = reflectionLevel (earlySumL[q], now.early);
-                eR = reflectionLevel (earlySumR[q], now.early);
-            }
+                // 3 and 4. Pre-delay and early reflections.
+                pre.sample (inL[k], inR[k], xL, xR);
+                if (now.early > amountOff)
+                {
+                    pre.reflections (eL, eR);
+                    eL = reflectionLevel (eL, now.early);
+                    eR = reflectionLevel (eR, now.early);
+                }
 
-            if (! blockDiffuses)
-            {
+                // 5. Input filters; 6. the shimmer feed from the previous sample; 7. diffusers; 8. bloom.
+                filters.process (xL, xR);
                 xL += shimmer.output * now.shimmer;
                 xR += shimmer.output * now.shimmer;
                 diffusers.sample (xL, xR);
                 if (now.bloom > amountOff)
                     bloomer.sample (xL, xR, now.bloom);
             }
+
+            // 9 and 10. Network.
+            float o[8];
+            network.sample (xL, xR, now.modulation, o);
+
+            // 11. Output taps; 12. shimmer; 13. vintage.
+            float yL, yR;
+            taps.sample (o, eL, eR, yL, yR);
+            shimmer.sample (yL, yR, now.shimmer);
+            vintage.process (yL, yR);
+
+            // 14. Level.
+            const float left = yL * outputGain * fade;
+            const float right = yR * outputGain * fade;
+            outL[k] = left;
+            outR[k] = right;
+            outputPeak = std::max (outputPeak, std::max (std::abs (left), std::abs (right)));
         }
-        else
+
+        renormaliseIn -= stretchEnd - stretchStart;
+        if (renormaliseIn == 0)
         {
-            // 2. Glides.
-            if (! settled)
-                pre.delay += (cs.preDelayTarget - pre.delay) * glide;
-            amounts.glideToward (targets, cs.amountGlide);
-            now = amounts;
-
-            if (! settled)
-            {
-                diffusers.glideToward (cs.diffuserTargetLeft, cs.diffuserTargetRight, glide);
-                if (now.bloom > amountOff)
-                    bloomer.glideToward (cs.bloomTarget, glide);
-                network.glideToward (cs.lineTarget, cs.allpassATarget, cs.allpassBTarget, glide);
-                placeReads();
-            }
-
-            // 3 and 4. Pre-delay and early reflections.
-            pre.sample (inL[k], inR[k], xL, xR);
-            if (now.early > amountOff)
-            {
-                pre.reflections (eL, eR);
-                eL = reflectionLevel (eL, now.early);
-                eR = reflectionLevel (eR, now.early);
-            }
-
-            // 5. Input filters; 6. the shimmer feed from the previous sample; 7. diffusers; 8. bloom.
-            filters.process (xL, xR);
-            xL += shimmer.output * now.shimmer;
-            xR += shimmer.output * now.shimmer;
-            diffusers.sample (xL, xR);
-            if (now.bloom > amountOff)
-                bloomer.sample (xL, xR, now.bloom);
+            normaliseLinePhasors (network.modulators);
+            renormaliseIn = dsp::phasorRenormaliseInterval;
         }
-
-        // 9 and 10. Network.
-        float o[8];
-        network.sample (xL, xR, now.modulation, o);
-
-        // 11. Output taps; 12. shimmer; 13. vintage.
-        float yL, yR;
-        taps.sample (o, eL, eR, yL, yR);
-        shimmer.sample (yL, yR, now.shimmer);
-        vintage.process (yL, yR);
-
-        // 14. Level.
-        const float left = yL * outputGain * fade;
-        const float right = yR * outputGain * fade;
-        outL[k] = left;
-        outR[k] = right;
-        outputPeak = std::max (outputPeak, std::max (std::abs (left), std::abs (right)));
     }
 
     storeState();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
 
 #include <cstdint>
@@ -66,6 +67,7 @@ struct ReverbLineModulators
     float driftValue[8], driftTarget[8], driftCoefficient[8];
     int driftCountdown[8], driftInterval[8];
     uint64_t driftRandomState[8];
+    dsp::RenormaliseCountdown renormalise;
 };
 
 /** The dub station's reverb: pre-delay, early reflections, diffusers and an 8-line modulated
@@ -107,7 +109,6 @@ private:
     struct CallSettings;
     void computeCallSettings (CallSettings& settings, const SpaceParams& params) const noexcept;
 
-    void countPhasorSamples (int n) noexcept;
     static float silenceLevelFor (const SpaceParams& params) noexcept;
 
     /** True when every delay glide rests on the target of these settings. */
@@ -154,7 +155,6 @@ private:
 
     int32_t currentMode = -1;
     bool configured = false;
-    int phasorSampleCount = 0;
 
     // Silence: how many samples ago the input last held anything but zeros, or the network, its
     // allpasses or the output anything above silenceLevel; asleep once that reaches back further

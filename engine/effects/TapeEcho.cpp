@@ -71,6 +71,22 @@ void cubicReads (const float* tape, int mask, int w0, const float* delays, float
         out[q] = dsp::catmullRom (p0[q], p1[q], p2[q], p3[q], f[q]);
 }
 
+/** One sample's turn of the tape-speed oscillators, each renormalised every so many samples: turning
+    by multiplication slowly changes their length. */
+inline void turnPhasors (dsp::RotatingPhasor& slow, dsp::RotatingPhasor& medium, dsp::RotatingPhasor& flutter,
+                         dsp::RenormaliseCountdown& renormalise) noexcept
+{
+    flutter.turn();
+    slow.turn();
+    medium.turn();
+    if (renormalise.due())
+    {
+        slow.normalise();
+        medium.normalise();
+        flutter.normalise();
+    }
+}
+
 /** One sample of the drift: a new random target when the countdown runs out, then the glide. */
 inline void stepDrift (float& drift, float& target, int& countdown, uint64_t& randomState, int interval,
                        float coefficient) noexcept
@@ -97,7 +113,7 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     slowPhasor.start (0.0f, 3.4557521f / fs);
     mediumPhasor.start (1.3f, 7.0999994f / fs);
     flutterPhasor.start (0.4f, 39.584068f / fs);
-    phasorSampleCount = 0;
+    renormalise = {};
 
     driftValue = 0.0f;
     driftTarget = 0.0f;
@@ -145,6 +161,7 @@ void TapeEcho::sleep (int n) noexcept
     // Only the tape-speed oscillators move on, step by step as a running echo turns them, so that
     // the wow meets the next sound exactly where it would have.
     dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
+    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
     float drift = driftValue, driftGoal = driftTarget;
     int countdown = driftCountdown;
     uint64_t randomState = driftRandomState;
@@ -157,9 +174,7 @@ void TapeEcho::sleep (int n) noexcept
 
         for (int r = 0; r < run; ++r)
         {
-            flutter.turn();
-            slow.turn();
-            medium.turn();
+            turnPhasors (slow, medium, flutter, countdownToNormalise);
             drift += (driftGoal - drift) * driftCoef;
         }
 
@@ -171,9 +186,7 @@ void TapeEcho::sleep (int n) noexcept
 
         if (i < n)
         {
-            flutter.turn();
-            slow.turn();
-            medium.turn();
+            turnPhasors (slow, medium, flutter, countdownToNormalise);
             stepDrift (drift, driftGoal, countdown, randomState, driftInterval, driftCoef);
             ++i;
         }
@@ -182,24 +195,11 @@ void TapeEcho::sleep (int n) noexcept
     slowPhasor = slow;
     mediumPhasor = medium;
     flutterPhasor = flutter;
+    renormalise = countdownToNormalise;
     driftValue = drift;
     driftTarget = driftGoal;
     driftCountdown = countdown;
     driftRandomState = randomState;
-    countPhasorSamples (n);
-}
-
-void TapeEcho::countPhasorSamples (int n) noexcept
-{
-    // Turning by multiplication slowly changes the phasors' length: restore it now and then.
-    phasorSampleCount += n;
-    if (phasorSampleCount > dsp::phasorRenormaliseInterval)
-    {
-        phasorSampleCount = 0;
-        slowPhasor.normalise();
-        mediumPhasor.normalise();
-        flutterPhasor.normalise();
-    }
 }
 
 bool TapeEcho::filtersSilent (float level) const noexcept
@@ -282,6 +282,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     float time = smoothedTime, feedback = smoothedFeedback, wow = smoothedWow, width = smoothedWidth;
     float gain0 = headGain[0], gain1 = headGain[1], gain2 = headGain[2];
     dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
+    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
     float drift = driftValue, driftGoal = driftTarget;
     int countdown = driftCountdown;
     const int interval = driftInterval;
@@ -316,9 +317,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             gain1 += (gainTarget[1] - gain1) * headCoefficient;
             gain2 += (gainTarget[2] - gain2) * headCoefficient;
 
-            flutter.turn();
-            slow.turn();
-            medium.turn();
+            turnPhasors (slow, medium, flutter, countdownToNormalise);
             stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
@@ -424,6 +423,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     slowPhasor = slow;
     mediumPhasor = medium;
     flutterPhasor = flutter;
+    renormalise = countdownToNormalise;
     driftValue = drift;
     driftTarget = driftGoal;
     driftCountdown = countdown;
@@ -443,8 +443,6 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     outputTone2[1] = toneR2;
     outputBump180[1] = bumpR180;
     outputBump70[1] = bumpR70;
-
-    countPhasorSamples (n);
 
     // Asleep once the tape holds silence as far back as any head can read, the filters have died
     // away and the glides rest on their targets. The usual silence is enough while the loop gain is

@@ -46,7 +46,6 @@ public:
     int64_t processedSamples() const noexcept { return processedSampleCount; }
 
 private:
-    void countPhasorSamples (int n) noexcept;
     bool filtersSilent (float level) const noexcept;
     double sampleRate = 44100.0;
     float maxTimeSeconds = 2.5f;
@@ -54,7 +53,7 @@ private:
 
     // Tape-speed oscillators: slow and medium wow, flutter.
     dsp::RotatingPhasor slowPhasor, mediumPhasor, flutterPhasor;
-    int phasorSampleCount = 0;
+    dsp::RenormaliseCountdown renormalise;
 
     float driftValue = 0.0f;
     float driftTarget = 0.0f;
