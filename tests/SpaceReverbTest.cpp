@@ -194,6 +194,28 @@ TEST (SpaceReverb, IsSilentAfterPrepareAndClear)
     }
 }
 
+TEST (SpaceReverb, AConfiguredModeStartsOnItsDelaysWithoutAGlide)
+{
+    // Loading a mode sets every delay to the target that the calls then glide to, so a fresh reverb
+    // hearing silence has nothing left to settle and sleeps from its first block on. A delay loaded
+    // off its target (allpass B by up to 0.3 ms) would glide for a second and more, awake.
+    const int block = 512;
+    for (int mode = 0; mode < 6; ++mode)
+        for (const float size : { 0.0f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE (testing::Message() << modeNames[mode] << " size " << size);
+            auto p = plainSpace (mode);
+            p.size = size;
+            p.predelayMs = 15.0f;
+            SpaceReverb reverb;
+            reverb.prepare (48000.0);
+            StereoSignal quiet (20 * block);
+            runReverb (reverb, quiet, p, block);
+            EXPECT_TRUE (reverb.sleepsThrough (p));
+            EXPECT_EQ (reverb.processedSamples(), block);
+        }
+}
+
 TEST (SpaceReverb, PreDelayShiftsTheFirstArrivalAtEveryRate)
 {
     const auto onset = [] (double rate, float predelayMs)

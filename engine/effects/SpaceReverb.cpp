@@ -45,6 +45,8 @@ constexpr float amountOff = 0.001f;
 // to stay out of reach.
 constexpr float vintageSilenceLevel = 1.0e-20f;
 
+static_assert (allpassBDelayMs (1.0f, 1.0f) == 0.61f * 1.0f + 0.7f, "allpass B's float constants are the literals");
+
 constexpr ReverbModeRow reverbModes[6] = {
     // PLATE
     { { 19.1f, 22.7f, 25.3f, 28.9f, 31.7f, 35.3f, 38.9f, 43.1f },
@@ -570,7 +572,7 @@ void SpaceReverb::configureMode (const SpaceParams& params) noexcept
     {
         lineDelay[i] = s * row.lineMs[i] * fs / 1000.0f;
         allpassA[i].delay = s * row.allpassMs[i] * fs / 1000.0f;
-        allpassB[i].delay = (0.61f * row.allpassMs[i] + 0.7f) * s * fs / 1000.0f;
+        allpassB[i].delay = allpassBDelayMs (row.allpassMs[i], s) * fs / 1000.0f;
     }
     for (int j = 0; j < 6; ++j)
     {
@@ -658,7 +660,7 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     {
         cs.lineTarget[i] = s * row.lineMs[i] * fs / 1000.0f;
         cs.allpassATarget[i] = s * row.allpassMs[i] * fs / 1000.0f;
-        cs.allpassBTarget[i] = (0.61f * s * row.allpassMs[i] + 0.7f) * fs / 1000.0f;
+        cs.allpassBTarget[i] = allpassBDelayMs (row.allpassMs[i], s) * fs / 1000.0f;
     }
     for (int j = 0; j < 6; ++j)
     {

@@ -38,6 +38,14 @@ struct ReverbModeRow
     float outputLevel;
 };
 
+/** Allpass B's delay of a line in ms, from allpass A's at size scale 1 and the size scale: shorter
+    than A and not a multiple of it, so that the two allpasses' echoes do not line up. */
+template <typename T>
+constexpr T allpassBDelayMs (T allpassAMs, T sizeScale) noexcept
+{
+    return (T (0.61) * allpassAMs + T (0.7)) * sizeScale;
+}
+
 /** The row of a mode, the mode clamped to 0..5. */
 const ReverbModeRow& reverbModeTable (int mode) noexcept;
 
