@@ -208,7 +208,7 @@ ReverbModel modelReverb (const TailSettings& s) noexcept
     double totalSeconds = 0.0;
     for (int i = 0; i < 8; ++i)
     {
-        loop[(size_t) i] = (size * row.lineMs[i] + size * row.allpassMs[i] + 0.61 * size * row.allpassMs[i] + 0.7) * fs / 1000.0;
+        loop[(size_t) i] = (size * row.lineMs[i] + size * row.allpassMs[i] + allpassBDelayMs ((double) row.allpassMs[i], size)) * fs / 1000.0;
         gain[(size_t) i] = std::min (std::pow (10.0, -3.0 * loop[(size_t) i] / (decay * row.decayScale * fs)), 0.9995);
         damping[(size_t) i] = clampTo (std::log10 (gain[(size_t) i]) * std::numbers::ln10 / 4.0 * (1.0 - 1.0 / (ratio * ratio)), 0.0, 0.97);
         totalSeconds += loop[(size_t) i] / fs;

@@ -194,6 +194,28 @@ TEST (SpaceReverb, IsSilentAfterPrepareAndClear)
     }
 }
 
+TEST (SpaceReverb, AConfiguredModeStartsOnItsDelaysWithoutAGlide)
+{
+    // Loading a mode sets every delay to the target that the calls then glide to, so a fresh reverb
+    // hearing silence has nothing left to settle and sleeps from its first block on. A delay loaded
+    // off its target (allpass B by up to 0.3 ms) would glide for a second and more, awake.
+    const int block = 512;
+    for (int mode = 0; mode < 6; ++mode)
+        for (const float size : { 0.0f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE (testing::Message() << modeNames[mode] << " size " << size);
+            auto p = plainSpace (mode);
+            p.size = size;
+            p.predelayMs = 15.0f;
+            SpaceReverb reverb;
+            reverb.prepare (48000.0);
+            StereoSignal quiet (20 * block);
+            runReverb (reverb, quiet, p, block);
+            EXPECT_TRUE (reverb.sleepsThrough (p));
+            EXPECT_EQ (reverb.processedSamples(), block);
+        }
+}
+
 TEST (SpaceReverb, PreDelayShiftsTheFirstArrivalAtEveryRate)
 {
     const auto onset = [] (double rate, float predelayMs)
@@ -395,9 +417,45 @@ TEST (SpaceReverb, ResponseRepeatsAfterEveryPrepare)
 
     EXPECT_EQ (again.left, first.left);
     EXPECT_EQ (again.right, first.right);
-    // Another instance with other blocks differs only where the phasors are renormalised.
-    for (int i = 0; i < first.size(); ++i)
-        ASSERT_NEAR (second.left[(std::size_t) i], first.left[(std::size_t) i], 1.0e-3f) << i;
+    // Another instance with other blocks gives the same response too.
+    EXPECT_EQ (second.left, first.left);
+    EXPECT_EQ (second.right, first.right);
+}
+
+TEST (SpaceReverb, ResultsDoNotDependOnTheBlockSize)
+{
+    // With the settings held, every call works out the same coefficients, the input side's blocks
+    // give each sample the operations of the sample loop, and the LFO phasors are renormalised every
+    // 4096 samples of signal wherever the calls begin: blocks of any length give the output of one
+    // call bit for bit. Measured against one call of the whole 0.5 s, the largest difference for
+    // blocks of 1, 7, 64, 512 and 4096 samples is 0 in every mode, with and without vintage.
+    const double rate = 48000.0;
+    const auto input = makeNoise ((int) (0.5 * rate), 0.4f);
+    for (int mode = 0; mode < 6; ++mode)
+        for (const int vintage : { 0, 3 })
+        {
+            SCOPED_TRACE (testing::Message() << modeNames[mode] << " vintage " << vintage);
+            auto p = plainSpace (mode);
+            p.modulation = 1.0f;
+            p.predelayMs = 12.0f;
+            p.vintage = vintage;
+            const auto run = [&] (int blockSize)
+            {
+                SpaceReverb reverb;
+                reverb.prepare (rate);
+                auto s = input;
+                runReverb (reverb, s, p, blockSize);
+                return s;
+            };
+            const auto reference = run (input.size());
+            for (const int blockSize : { 1, 7, 64, 512, 4096 })
+            {
+                SCOPED_TRACE (blockSize);
+                const auto s = run (blockSize);
+                EXPECT_EQ (s.left, reference.left);
+                EXPECT_EQ (s.right, reference.right);
+            }
+        }
 }
 
 TEST (SpaceReverb, ExtremeSettingsGiveFiniteOutput)

@@ -239,10 +239,12 @@ TEST (TapeEcho, WowAndDriftRepeatAfterEveryPrepareAndRunOnThroughReset)
     EXPECT_GT (difference, 0.01);
 }
 
-TEST (TapeEcho, ResultsBarelyDependOnTheBlockSize)
+TEST (TapeEcho, ResultsDoNotDependOnTheBlockSize)
 {
-    // Only the moment of the phasors' renormalisation, once per call after 4096 samples, moves; the
-    // wow carries that rounding-level change into the delay, and the feedback keeps it.
+    // With the settings held, every call works out the same coefficients and the wow's phasors are
+    // renormalised every 4096 samples of signal wherever the calls begin, so blocks of any length
+    // give the output of one call bit for bit: measured against one call of the whole 0.6 s, the
+    // largest difference for blocks of 1, 7, 64, 512 and 4096 samples is 0.
     const double rate = 48000.0;
     auto p = plainEcho (0.13f, 5);
     p.wow = 0.8f;
@@ -257,16 +259,13 @@ TEST (TapeEcho, ResultsBarelyDependOnTheBlockSize)
         runEcho (echo, s, p, blockSize);
         return s;
     };
-    const auto reference = run (512);
-    for (const int blockSize : { 1, 7, 333 })
+    const auto reference = run (input.size());
+    for (const int blockSize : { 1, 7, 64, 512, 4096 })
     {
         SCOPED_TRACE (blockSize);
         const auto s = run (blockSize);
-        for (int i = 0; i < s.size(); ++i)
-        {
-            ASSERT_NEAR (s.left[(std::size_t) i], reference.left[(std::size_t) i], 1.0e-3f) << i;
-            ASSERT_NEAR (s.right[(std::size_t) i], reference.right[(std::size_t) i], 1.0e-3f) << i;
-        }
+        EXPECT_EQ (s.left, reference.left);
+        EXPECT_EQ (s.right, reference.right);
     }
 }
 

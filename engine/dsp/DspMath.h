@@ -4,9 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
-/** Small arithmetic shared by the engine's DSP units: clamping, input sanitising, the engine's
-    saturation curve, JUCE's random-number algorithm on a caller-owned state and the silence tests. */
+/** Small arithmetic shared by the engine's DSP units: clamping, input sanitising, filter and smoothing
+    coefficients, the cubic interpolation, the engine's saturation curve, JUCE's random-number
+    algorithm on a caller-owned state and the silence tests. */
 namespace dsp
 {
 /** x limited to lo..hi; a NaN becomes lo. */
@@ -21,6 +23,36 @@ inline float clampToRange (float x, float lo, float hi) noexcept
 inline float sanitise (float x) noexcept
 {
     return std::isfinite (x) ? clampToRange (x, -1.0e6f, 1.0e6f) : 0.0f;
+}
+
+/** The coefficient of a one-pole low-pass (state += (input - state) x coefficient) with its corner at
+    cornerHz, held at 0.49 fs at most: a corner above Nyquist at a low sample rate means no frequency. */
+inline float onePoleCoefficient (float cornerHz, float fs) noexcept
+{
+    return 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, cornerHz) / fs);
+}
+
+/** The coefficient of a one-pole smoother (value += (target - value) x coefficient) whose time
+    constant is `samples` samples: it covers 63 % of a step in that time. */
+inline float smoothingCoefficientOverSamples (float samples) noexcept
+{
+    return 1.0f - std::exp (-1.0f / samples);
+}
+
+/** The same with the time constant in seconds at the rate fs. */
+inline float smoothingCoefficient (float seconds, float fs) noexcept
+{
+    return smoothingCoefficientOverSamples (seconds * fs);
+}
+
+/** The Catmull-Rom cubic through four neighbouring samples, at fraction f of the way from p1 to p2
+    (p0 lies before p1, p3 after p2): it passes through every sample and keeps the slope continuous,
+    so a modulated read does not buzz the way a linear one does. */
+inline float catmullRom (float p0, float p1, float p2, float p3, float f) noexcept
+{
+    return p1 + f * (0.5f * (p2 - p0)
+                     + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
+                            + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
 }
 
 /** The level under which an effect's state and output count as silence: -160 dBFS, low enough that
@@ -111,8 +143,13 @@ inline float advancePhase (float phase, float increment, int64_t steps) noexcept
     return phase;
 }
 
-/** The engine's soft saturation x (x^2 + 27) / (9 x^2 + 27), for inputs already limited to -3..3. */
-inline float saturate (float x) noexcept
+/** How far the engine's saturation reaches: its curve rises to +-1 at +-3 with zero slope and would
+    fold back beyond, so every input is limited to this first. */
+constexpr float saturationLimit = 3.0f;
+
+/** The engine's soft saturation x (x^2 + 27) / (9 x^2 + 27), for inputs already limited to
+    +-saturationLimit. */
+constexpr float saturate (float x) noexcept
 {
     const float x2 = x * x;
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);

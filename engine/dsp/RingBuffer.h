@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/DspMath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -65,9 +67,7 @@ public:
             p2 = data[(i - 2) & mask];
             p3 = data[(i - 3) & mask];
         }
-        return p1 + f * (0.5f * (p2 - p0)
-                         + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
-                                + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
+        return dsp::catmullRom (p0, p1, p2, p3, f);
     }
 
     std::vector<float> samples;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace
 {
@@ -24,6 +23,17 @@ constexpr ChorusTargets chorusModes[4] = {
     { 3.3f, 0.28f, 9.0f, 1.0f },
 };
 
+// The wet signal is driven into the saturation by wetDrive and divided back after it, which bends
+// only its peaks. The output is divided by 1 + mixLoss x the mix,
+// so that the wet and dry sum stays near the dry level.
+constexpr float wetDrive = 1.3f;
+constexpr float mixLoss = 0.45f;
+
+/** The wet signal after the saturation. */
+inline float saturatedWet (float damped) noexcept
+{
+    return saturate (clampToRange (wetDrive * damped, -dsp::saturationLimit, dsp::saturationLimit)) / wetDrive;
+}
 } // namespace
 
 void Chorus::prepare (double newSampleRate)
@@ -114,8 +124,8 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
 
     const float fs = (float) sampleRate;
     const float samplesPerMs = fs / 1000.0f;
-    const float smoothing = 1.0f - std::exp (-1.0f / (0.03f * fs));
-    const float damping = 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 7500.0f) / fs);
+    const float smoothing = dsp::smoothingCoefficient (0.03f, fs);
+    const float damping = dsp::onePoleCoefficient (7500.0f, fs);
     const float maxDelay = lineLeft.maxDelay();
 
     const auto quiet = [] (float x) { return std::abs (x) <= dsp::silenceLevel; };
@@ -157,12 +167,10 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
         r1 += (lineRight.readCubic (delayR) - r1) * damping;
         r2 += (r1 - r2) * damping;
 
-        const float vL = clampToRange (1.3f * l2, -3.0f, 3.0f);
-        const float vR = clampToRange (1.3f * r2, -3.0f, 3.0f);
-        const float wetL = saturate (vL) / 1.3f;
-        const float wetR = saturate (vR) / 1.3f;
+        const float wetL = saturatedWet (l2);
+        const float wetR = saturatedWet (r2);
 
-        const float norm = 1.0f + 0.45f * wetMix;
+        const float norm = 1.0f + mixLoss * wetMix;
         left[i] = (inL + wetMix * wetL) / norm;
         right[i] = (inR + wetMix * wetR) / norm;
     }
@@ -190,7 +198,7 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
     const float samplesPerMs = fs / 1000.0f;
     const float increment = rateHz / fs;
     const float base = baseMs, depth = depthMs, wetMix = mix;
-    const float norm = 1.0f + 0.45f * wetMix;
+    const float norm = 1.0f + mixLoss * wetMix;
     const float maxDelay = lineLeft.maxDelay();
     const int mask = lineLeft.mask;
     const float* const dataL = lineLeft.samples.data();
@@ -233,14 +241,10 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
             }
         }
 
-        const auto cubic = [] (float p0, float p1, float p2, float p3, float f)
-        {
-            return p1 + f * (0.5f * (p2 - p0) + f * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + f * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
-        };
         for (int q = 0; q < length; ++q)
         {
-            readL[q] = cubic (tapsL[0][q], tapsL[1][q], tapsL[2][q], tapsL[3][q], fractionL[q]);
-            readR[q] = cubic (tapsR[0][q], tapsR[1][q], tapsR[2][q], tapsR[3][q], fractionR[q]);
+            readL[q] = dsp::catmullRom (tapsL[0][q], tapsL[1][q], tapsL[2][q], tapsL[3][q], fractionL[q]);
+            readR[q] = dsp::catmullRom (tapsR[0][q], tapsR[1][q], tapsR[2][q], tapsR[3][q], fractionR[q]);
         }
 
         for (int q = 0; q < length; ++q)
@@ -255,7 +259,7 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
 
         const auto output = [wetMix, norm] (float in, float damped)
         {
-            const float wet = saturate (clampToRange (1.3f * damped, -3.0f, 3.0f)) / 1.3f;
+            const float wet = saturatedWet (damped);
             return (in + wetMix * wet) / norm;
         };
         for (int q = 0; q < length; ++q)

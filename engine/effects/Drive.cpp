@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 namespace
 {
@@ -13,6 +12,32 @@ using dsp::clampToRange;
 using dsp::sanitise;
 using dsp::saturate;
 
+/** The drive's curve at one amount a: the input is raised by up to 6 times and biased off centre
+    (so that the saturation adds even harmonics), the rest level of the bias taken away again and
+    the wet signal scaled back toward the dry level (by the gain, at most 2.2); it is blended in by
+    a, and the output compensation keeps the loudness from climbing with the amount. */
+struct DriveCurve
+{
+    explicit DriveCurve (float a) noexcept
+        : amount (a),
+          gain (1.0f + 5.0f * a * a),
+          bias (0.12f * a),
+          compensation (1.0f / (1.0f + 0.55f * a)),
+          restZ (saturate (clampToRange (bias, -dsp::saturationLimit, dsp::saturationLimit))),
+          wetDivisor (std::min (gain, 2.2f))
+    {
+    }
+
+    /** A sample, sanitised, through the curve and blended in; before the DC blocker. */
+    float shape (float input) const noexcept
+    {
+        const float x = sanitise (input);
+        const float wet = (saturate (clampToRange (x * gain + bias, -dsp::saturationLimit, dsp::saturationLimit)) - restZ) / wetDivisor;
+        return x + (wet - x) * amount;
+    }
+
+    float amount, gain, bias, compensation, restZ, wetDivisor;
+};
 } // namespace
 
 void Drive::prepare (double newSampleRate) noexcept
@@ -49,9 +74,8 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
 
     const float target = clampToRange (amountTarget, 0.0f, 1.0f);
     const float fs = (float) sampleRate;
-    const float smoothing = 1.0f - std::exp (-1.0f / (0.02f * fs));
-    const float pole = std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, 8.0f) / fs);
-    const float dcCoefficient = 1.0f - pole;
+    const float smoothing = dsp::smoothingCoefficient (0.02f, fs);
+    const float dcCoefficient = dsp::onePoleCoefficient (8.0f, fs);
 
     // Silent input through a settled amount only lets the DC blocker die away: once it has, the
     // block can be skipped.
@@ -76,17 +100,8 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
     {
         // A settled amount shapes every sample with the same curve: work the curve out once, run it
         // over a stretch (which vectorises), then the DC blockers, which carry from sample to sample.
-        const float gain = 1.0f + 5.0f * a * a;
-        const float bias = 0.12f * a;
-        const float compensation = 1.0f / (1.0f + 0.55f * a);
-        const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
-        const float wetDivisor = std::min (gain, 2.2f);
-        const auto shape = [=] (float input)
-        {
-            const float x = sanitise (input);
-            const float wet = (saturate (clampToRange (x * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-            return x + (wet - x) * a;
-        };
+        const DriveCurve curve (a);
+        const float compensation = curve.compensation;
 
         constexpr int stretch = 64;
         float shapedL[stretch], shapedR[stretch];
@@ -97,8 +112,8 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
             float* const r = right + start;
             for (int i = 0; i < length; ++i)
             {
-                shapedL[i] = shape (l[i]);
-                shapedR[i] = shape (r[i]);
+                shapedL[i] = curve.shape (l[i]);
+                shapedR[i] = curve.shape (r[i]);
             }
             for (int i = 0; i < length; ++i)
             {
@@ -114,23 +129,15 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
         for (int i = 0; i < n; ++i)
         {
             a += (target - a) * smoothing;
-            const float gain = 1.0f + 5.0f * a * a;
-            const float bias = 0.12f * a;
-            const float compensation = 1.0f / (1.0f + 0.55f * a);
-            const float restZ = saturate (clampToRange (bias, -3.0f, 3.0f));
-            const float wetDivisor = std::min (gain, 2.2f);
+            const DriveCurve curve (a);
 
-            const float xL = sanitise (left[i]);
-            const float wetL = (saturate (clampToRange (xL * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-            const float mL = xL + (wetL - xL) * a;
+            const float mL = curve.shape (left[i]);
             stateL += (mL - stateL) * dcCoefficient;
-            left[i] = (mL - stateL) * compensation;
+            left[i] = (mL - stateL) * curve.compensation;
 
-            const float xR = sanitise (right[i]);
-            const float wetR = (saturate (clampToRange (xR * gain + bias, -3.0f, 3.0f)) - restZ) / wetDivisor;
-            const float mR = xR + (wetR - xR) * a;
+            const float mR = curve.shape (right[i]);
             stateR += (mR - stateR) * dcCoefficient;
-            right[i] = (mR - stateR) * compensation;
+            right[i] = (mR - stateR) * curve.compensation;
         }
     }
 

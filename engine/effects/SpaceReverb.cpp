@@ -1,8 +1,7 @@
 #include "engine/effects/SpaceReverb.h"
 
 #include "engine/dsp/DspMath.h"
-
-#include "engine/effects/TapeEcho.h"
+#include "engine/dsp/Phasor.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +16,16 @@
     #define PLINKWELL_VECTOR_LOOP
 #endif
 
+// The sample loop's stages are inlined into it whatever the compiler's size estimate: out of line,
+// every store into a line could alias a stage's state, which then goes back to memory each sample.
+#if defined(__GNUC__)
+    #define PLINKWELL_STAGE_INLINE [[gnu::always_inline]] inline
+    #define PLINKWELL_LAMBDA_INLINE __attribute__ ((always_inline))
+#else
+    #define PLINKWELL_STAGE_INLINE inline
+    #define PLINKWELL_LAMBDA_INLINE
+#endif
+
 namespace
 {
 using dsp::clampToRange;
@@ -28,10 +37,15 @@ using dsp::nextRandomInt;
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float invSqrt8 = 0.35355338f;
 
+// A shimmer, bloom or early level at or under this counts as off, and its stage is skipped.
+constexpr float amountOff = 0.001f;
+
 // The vintage quantiser rounds to steps: a difference however small can tip a sample into the next
 // one, so a rest that the next sound meets must be far smaller than the usual silence for that
 // to stay out of reach.
 constexpr float vintageSilenceLevel = 1.0e-20f;
+
+static_assert (allpassBDelayMs (1.0f, 1.0f) == 0.61f * 1.0f + 0.7f, "allpass B's float constants are the literals");
 
 constexpr ReverbModeRow reverbModes[6] = {
     // PLATE
@@ -93,16 +107,6 @@ constexpr float slowLfoHz[8] = { 0.13f, 0.19f, 0.23f, 0.31f, 0.37f, 0.43f, 0.53f
 constexpr float fastLfoHz[8] = { 1.1f, 1.37f, 1.61f, 1.9f, 2.3f, 2.7f, 0.93f, 1.73f };
 constexpr float bloomMs[3] = { 67.3f, 103.9f, 149.1f };
 
-float onePole (float cornerHz, float fs) noexcept
-{
-    return 1.0f - std::exp (-twoPi * std::min (cornerHz, 0.49f * fs) / fs);
-}
-
-float smoother (float seconds, float fs) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (seconds * fs));
-}
-
 float sizeScale (float size) noexcept
 {
     return 0.9f * clampToRange (size, 0.0f, 1.0f) + 0.55f;
@@ -154,12 +158,8 @@ inline void turnLinePhasors (float* slowC, float* slowS, const float* slowStepC,
     PLINKWELL_VECTOR_LOOP
     for (int i = 0; i < 8; ++i)
     {
-        const float s = slowC[i] * slowStepS[i] + slowStepC[i] * slowS[i];
-        slowC[i] = slowStepC[i] * slowC[i] - slowStepS[i] * slowS[i];
-        slowS[i] = s;
-        const float f = fastC[i] * fastStepS[i] + fastStepC[i] * fastS[i];
-        fastC[i] = fastStepC[i] * fastC[i] - fastStepS[i] * fastS[i];
-        fastS[i] = f;
+        dsp::turnPhasor (slowC[i], slowS[i], slowStepC[i], slowStepS[i]);
+        dsp::turnPhasor (fastC[i], fastS[i], fastStepC[i], fastStepS[i]);
     }
 }
 
@@ -177,6 +177,39 @@ inline void countDownDrifts (int* countdown, uint64_t* randomState, const int* i
                 countdown[i] = nextRandomInt (randomState[i], interval[i]) + interval[i] / 2;
                 target[i] = 2.0f * nextRandomFloat (randomState[i]) - 1.0f;
             }
+}
+
+/** Turning by multiplication slowly changes the phasors' length: this restores it. */
+inline void normaliseLinePhasors (ReverbLineModulators& m) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        dsp::normalisePhasor (m.slowCos[i], m.slowSin[i]);
+        dsp::normalisePhasor (m.fastCos[i], m.fastSin[i]);
+    }
+}
+
+/** One sample's turn of every line's phasors, renormalised on their countdown. */
+inline void turnLineLfos (ReverbLineModulators& m) noexcept
+{
+    turnLinePhasors (m.slowCos, m.slowSin, m.slowStepCos, m.slowStepSin, m.fastCos, m.fastSin, m.fastStepCos, m.fastStepSin);
+    if (m.renormalise.due())
+        normaliseLinePhasors (m);
+}
+
+/** One sample of every line's modulators: the phasors turn and the drift countdowns run down. */
+inline void turnLineModulators (ReverbLineModulators& m) noexcept
+{
+    turnLineLfos (m);
+    countDownDrifts (m.driftCountdown, m.driftRandomState, m.driftInterval, m.driftTarget);
+}
+
+/** One sample of every line's drift glide. */
+inline void glideDrifts (ReverbLineModulators& m) noexcept
+{
+    PLINKWELL_VECTOR_LOOP
+    for (int i = 0; i < 8; ++i)
+        m.driftValue[i] += (m.driftTarget[i] - m.driftValue[i]) * m.driftCoefficient[i];
 }
 
 /** The vintage sample-and-hold's phase step per sample; 0 without a hold. */
@@ -384,11 +417,12 @@ struct SpaceReverb::CallSettings
 
 SpaceReverb::SpaceReverb()
 {
+    ReverbLineModulators& m = modulators;
     for (int i = 0; i < 8; ++i)
     {
-        slowCos[i] = fastCos[i] = slowStepCos[i] = fastStepCos[i] = 1.0f;
-        slowSin[i] = fastSin[i] = slowStepSin[i] = fastStepSin[i] = 0.0f;
-        driftInterval[i] = 1;
+        m.slowCos[i] = m.fastCos[i] = m.slowStepCos[i] = m.fastStepCos[i] = 1.0f;
+        m.slowSin[i] = m.fastSin[i] = m.slowStepSin[i] = m.fastStepSin[i] = 0.0f;
+        m.driftInterval[i] = 1;
     }
 }
 
@@ -432,24 +466,19 @@ void SpaceReverb::prepare (double newSampleRate)
         longestLine = std::max ({ longestLine, (int64_t) outputAllpassLeft[j].buffer.size(),
                                   (int64_t) outputAllpassRight[j].buffer.size() });
 
+    ReverbLineModulators& m = modulators;
     for (int i = 0; i < 8; ++i)
     {
-        slowCos[i] = std::cos (0.7f * (float) i);
-        slowSin[i] = std::sin (0.7f * (float) i);
-        slowStepCos[i] = std::cos (twoPi * slowLfoHz[i] / fs);
-        slowStepSin[i] = std::sin (twoPi * slowLfoHz[i] / fs);
-        fastCos[i] = std::cos (1.9f * (float) i);
-        fastSin[i] = std::sin (1.9f * (float) i);
-        fastStepCos[i] = std::cos (twoPi * fastLfoHz[i] / fs);
-        fastStepSin[i] = std::sin (twoPi * fastLfoHz[i] / fs);
+        dsp::startPhasor (0.7f * (float) i, twoPi * slowLfoHz[i] / fs, m.slowCos[i], m.slowSin[i], m.slowStepCos[i], m.slowStepSin[i]);
+        dsp::startPhasor (1.9f * (float) i, twoPi * fastLfoHz[i] / fs, m.fastCos[i], m.fastSin[i], m.fastStepCos[i], m.fastStepSin[i]);
 
-        driftValue[i] = driftTarget[i] = 0.0f;
-        driftCountdown[i] = 0;
-        driftInterval[i] = std::max (1, (int) (newSampleRate / 0.4));
-        driftCoefficient[i] = 1.0f - std::exp (-1.0f / (1.25f * fs));
-        driftRandomState[i] = (uint64_t) (i + 101); // the same tail after every prepare
+        m.driftValue[i] = m.driftTarget[i] = 0.0f;
+        m.driftCountdown[i] = 0;
+        m.driftInterval[i] = std::max (1, (int) (newSampleRate / 0.4));
+        m.driftCoefficient[i] = dsp::smoothingCoefficient (1.25f, fs);
+        m.driftRandomState[i] = (uint64_t) (i + 101); // the same tail after every prepare
     }
-    phasorSampleCount = 0;
+    m.renormalise = {};
 
     clear();
 }
@@ -543,7 +572,7 @@ void SpaceReverb::configureMode (const SpaceParams& params) noexcept
     {
         lineDelay[i] = s * row.lineMs[i] * fs / 1000.0f;
         allpassA[i].delay = s * row.allpassMs[i] * fs / 1000.0f;
-        allpassB[i].delay = (0.61f * row.allpassMs[i] + 0.7f) * s * fs / 1000.0f;
+        allpassB[i].delay = allpassBDelayMs (row.allpassMs[i], s) * fs / 1000.0f;
     }
     for (int j = 0; j < 6; ++j)
     {
@@ -591,16 +620,16 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     cs.fs = fs;
     cs.preDelayTarget = clampToRange (params.predelayMs, 0.0f, 280.0f) * fs / 1000.0f;
 
-    cs.lowCut = onePole (row.lowCutHz, fs);
-    cs.tone = onePole (std::min (5000.0f + 13000.0f * t, vintage.lowpassHz), fs);
-    cs.vintageLowpass = onePole (vintage.lowpassHz, fs);
-    cs.networkLowCut = onePole (28.0f, fs);
-    cs.outputLowCut = onePole (0.6f * row.lowCutHz, fs);
-    cs.shimmerHighpass = onePole (380.0f, fs);
-    cs.shimmerLowpass = onePole (7000.0f, fs);
-    cs.delayGlide = smoother (0.3f, fs);
-    cs.amountGlide = smoother (0.05f, fs);
-    cs.fadeGlide = smoother (0.012f, fs);
+    cs.lowCut = dsp::onePoleCoefficient (row.lowCutHz, fs);
+    cs.tone = dsp::onePoleCoefficient (std::min (5000.0f + 13000.0f * t, vintage.lowpassHz), fs);
+    cs.vintageLowpass = dsp::onePoleCoefficient (vintage.lowpassHz, fs);
+    cs.networkLowCut = dsp::onePoleCoefficient (28.0f, fs);
+    cs.outputLowCut = dsp::onePoleCoefficient (0.6f * row.lowCutHz, fs);
+    cs.shimmerHighpass = dsp::onePoleCoefficient (380.0f, fs);
+    cs.shimmerLowpass = dsp::onePoleCoefficient (7000.0f, fs);
+    cs.delayGlide = dsp::smoothingCoefficient (0.3f, fs);
+    cs.amountGlide = dsp::smoothingCoefficient (0.05f, fs);
+    cs.fadeGlide = dsp::smoothingCoefficient (0.012f, fs);
 
     // Longer decays build more energy in the network; the level falls to match.
     cs.outputGain = row.outputLevel * 1.55f / std::sqrt (T / 6.0f + 1.0f);
@@ -631,7 +660,7 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     {
         cs.lineTarget[i] = s * row.lineMs[i] * fs / 1000.0f;
         cs.allpassATarget[i] = s * row.allpassMs[i] * fs / 1000.0f;
-        cs.allpassBTarget[i] = (0.61f * s * row.allpassMs[i] + 0.7f) * fs / 1000.0f;
+        cs.allpassBTarget[i] = allpassBDelayMs (row.allpassMs[i], s) * fs / 1000.0f;
     }
     for (int j = 0; j < 6; ++j)
     {
@@ -647,99 +676,43 @@ void SpaceReverb::sleep (int n) noexcept
     // Only what runs free of the sound moves on, step by step as a running reverb moves it, so that
     // the next sound meets the modulation, the hold and the shimmer sweep where it would have: the
     // line phasors and drifts, the sample-and-hold's phase and the shimmer's read sweep.
-    float slowC[8], slowS[8], fastC[8], fastS[8], driftV[8], driftT[8], driftCoef[8];
-    float slowStepC[8], slowStepS[8], fastStepC[8], fastStepS[8];
-    int countdown[8], driftEvery[8];
-    uint64_t randomState[8];
-    for (int i = 0; i < 8; ++i)
-    {
-        slowC[i] = slowCos[i];
-        slowS[i] = slowSin[i];
-        fastC[i] = fastCos[i];
-        fastS[i] = fastSin[i];
-        slowStepC[i] = slowStepCos[i];
-        slowStepS[i] = slowStepSin[i];
-        fastStepC[i] = fastStepCos[i];
-        fastStepS[i] = fastStepSin[i];
-        driftV[i] = driftValue[i];
-        driftT[i] = driftTarget[i];
-        driftCoef[i] = driftCoefficient[i];
-        countdown[i] = driftCountdown[i];
-        driftEvery[i] = driftInterval[i];
-        randomState[i] = driftRandomState[i];
-    }
-
-    const auto glideDrifts = [&]
-    {
-        PLINKWELL_VECTOR_LOOP
-        for (int i = 0; i < 8; ++i)
-            driftV[i] += (driftT[i] - driftV[i]) * driftCoef[i];
-    };
+    ReverbLineModulators m = modulators;
 
     for (int k = 0; k < n;)
     {
         // Until a countdown runs out, the samples only turn and glide.
         int run = n - k;
         for (int i = 0; i < 8; ++i)
-            run = std::min (run, countdown[i] - 1);
+            run = std::min (run, m.driftCountdown[i] - 1);
 
         if (run > 0)
         {
             for (int r = 0; r < run; ++r)
             {
-                turnLinePhasors (slowC, slowS, slowStepC, slowStepS, fastC, fastS, fastStepC, fastStepS);
-                glideDrifts();
+                turnLineLfos (m);
+                glideDrifts (m);
             }
             for (int i = 0; i < 8; ++i)
-                countdown[i] -= run;
+                m.driftCountdown[i] -= run;
             k += run;
         }
 
         if (k < n)
         {
-            turnLinePhasors (slowC, slowS, slowStepC, slowStepS, fastC, fastS, fastStepC, fastStepS);
-            countDownDrifts (countdown, randomState, driftEvery, driftT);
-            glideDrifts();
+            turnLineModulators (m);
+            glideDrifts (m);
             ++k;
         }
     }
-
-    for (int i = 0; i < 8; ++i)
-    {
-        slowCos[i] = slowC[i];
-        slowSin[i] = slowS[i];
-        fastCos[i] = fastC[i];
-        fastSin[i] = fastS[i];
-        driftValue[i] = driftV[i];
-        driftTarget[i] = driftT[i];
-        driftCountdown[i] = countdown[i];
-        driftRandomState[i] = randomState[i];
-    }
+    modulators = m;
 
     const float fs = (float) sampleRate;
     const VintageRow& vintage = vintageModes[std::clamp (sleepParams.vintage, 0, 3)];
     const float holdIncrement = holdIncrementOf (vintage, fs);
     if (sleepParams.vintage > 0 && holdIncrement > 0.0f)
         holdPhase = dsp::advancePhase (holdPhase, holdIncrement, n);
-    if (shimmerAmount > 0.001f)
+    if (shimmerAmount > amountOff)
         shimmerPhase = dsp::advancePhase (shimmerPhase, shimmerStepOf (fs), n);
-
-    countPhasorSamples (n);
-}
-
-void SpaceReverb::countPhasorSamples (int n) noexcept
-{
-    // Turning by multiplication slowly changes the phasors' length: restore it now and then.
-    phasorSampleCount += n;
-    if (phasorSampleCount > 4096)
-    {
-        phasorSampleCount = 0;
-        for (int i = 0; i < 8; ++i)
-        {
-            normalisePhasor (slowCos[i], slowSin[i]);
-            normalisePhasor (fastCos[i], fastSin[i]);
-        }
-    }
 }
 
 float SpaceReverb::silenceLevelFor (const SpaceParams& params) noexcept
@@ -756,7 +729,7 @@ bool SpaceReverb::delaysSettled (const CallSettings& cs) const noexcept
     for (int j = 0; j < row.diffuserCount; ++j)
         settled = settled && dsp::glideSettled (diffusersLeft[j].delay, cs.diffuserTargetLeft[j], glide)
                   && dsp::glideSettled (diffusersRight[j].delay, cs.diffuserTargetRight[j], glide);
-    const bool bloomStaysOff = bloomAmount <= 0.001f && row.bloom <= 0.001f;
+    const bool bloomStaysOff = bloomAmount <= amountOff && row.bloom <= amountOff;
     for (int j = 0; j < 3; ++j)
         settled = settled && (bloomStaysOff || dsp::glideSettled (bloomStages[j].delay, cs.bloomTarget[j], glide));
     for (int i = 0; i < 8; ++i)
@@ -849,8 +822,6 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         }
     }
 
-    countPhasorSamples (n);
-
     // Asleep once the input has been zeros, and the network, its allpasses and the output silent,
     // for longer than any line reaches back, with every filter died away and every glide settled.
     processedSampleCount += n;
@@ -861,548 +832,348 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         sleepParams = params;
 }
 
-int SpaceReverb::render (const float* inL, const float* inR, float* outL, float* outR, int start, int n,
-                         int requestedMode, bool fadeDoneForFirst, const CallSettings& cs,
-                         const SpaceParams& params) noexcept
+//==============================================================================
+// The stages of the sample loop. Each holds its state and this call's constants as its own members,
+// which the loop keeps in registers (the compiler cannot keep the reverb's members there across the
+// stores into the lines), and stores its state back when the loop ends. A stage that the input block
+// also runs has a block form too, which gives every sample exactly the operations of its sample form.
+
+namespace
 {
-    const ReverbModeRow& row = *cs.row;
-    const bool vintageOn = cs.vintage > 0;
-    const float targetModulation = clampToRange (params.modulation, 0.0f, 1.0f);
-    const float glide = cs.delayGlide;
-    const int diffuserCount = row.diffuserCount;
-    const float diffuserGain = row.diffuserGain;
-    const float gainA = row.allpassGain;
-    const float gainB = 0.82f * row.allpassGain;
-    const float shimmerWindow = 0.09f * cs.fs;
-    const float shimmerStep = shimmerStepOf (cs.fs);
+constexpr int maxInputBlock = 128;
 
-    // Local views of every delay line, so that the loop keeps its indices in registers.
-    LineView preL (preDelayLeft), preR (preDelayRight), shimmerView (shimmerLine);
-    LineView diffL[6], diffR[6], bloomView[3], outView[4];
-    float diffDelayL[6], diffDelayR[6], bloomDelay[3], lineD[8], delayA[8], delayB[8];
-    for (int j = 0; j < 6; ++j)
-    {
-        diffL[j] = LineView (diffusersLeft[j].buffer);
-        diffR[j] = LineView (diffusersRight[j].buffer);
-        diffDelayL[j] = diffusersLeft[j].delay;
-        diffDelayR[j] = diffusersRight[j].delay;
-    }
-    for (int j = 0; j < 3; ++j)
-    {
-        bloomView[j] = LineView (bloomStages[j].buffer);
-        bloomDelay[j] = bloomStages[j].delay;
-    }
-    for (int i = 0; i < 8; ++i)
-    {
-        lineD[i] = lineDelay[i];
-        delayA[i] = allpassA[i].delay;
-        delayB[i] = allpassB[i].delay;
-    }
-    AllpassStage* const outStages[4] = { &outputAllpassLeft[0], &outputAllpassLeft[1], &outputAllpassRight[0], &outputAllpassRight[1] };
-    ReadPoint outPoint[4];
-    for (int j = 0; j < 4; ++j)
-    {
-        outView[j] = LineView (outStages[j]->buffer);
-        outPoint[j] = ReadPoint (outStages[j]->delay, outView[j].maxDelay);
-    }
+/** Two one-pole low-passes in series, as the vintage stage filters before the network and after it. */
+struct LowpassPair
+{
+    float first = 0.0f, second = 0.0f;
 
-    // The network's lines and allpasses as arrays over the eight lines.
-    float* lineData[8];
-    float* dataA[8];
-    float* dataB[8];
-    int lineMask[8], lineW[8], maskA[8], writeA[8], maskB[8], writeB[8];
-    float maxA[8], maxB[8];
-    for (int i = 0; i < 8; ++i)
+    PLINKWELL_STAGE_INLINE float process (float x, float coefficient) noexcept
     {
-        lineData[i] = lines[i].samples.data();
-        lineMask[i] = lines[i].mask;
-        lineW[i] = lines[i].writeIndex;
-        dataA[i] = allpassA[i].buffer.samples.data();
-        maskA[i] = allpassA[i].buffer.mask;
-        writeA[i] = allpassA[i].buffer.writeIndex;
-        maxA[i] = allpassA[i].buffer.maxDelay();
-        dataB[i] = allpassB[i].buffer.samples.data();
-        maskB[i] = allpassB[i].buffer.mask;
-        writeB[i] = allpassB[i].buffer.writeIndex;
-        maxB[i] = allpassB[i].buffer.maxDelay();
+        first += (x - first) * coefficient;
+        second += (first - second) * coefficient;
+        return second;
     }
-    const float lineMax = lines[0].maxDelay();
+};
 
-    // Per-line modulators and filters.
-    float slowC[8], slowS[8], fastC[8], fastS[8], driftV[8], driftT[8], damp[8], lowCut[8];
-    int countdown[8];
-    uint64_t randomState[8];
-    for (int i = 0; i < 8; ++i)
+/** What glides at the amount coefficient: the modulation depth and the shimmer, bloom and early levels. */
+struct Amounts
+{
+    float modulation = 0.0f, shimmer = 0.0f, bloom = 0.0f, early = 0.0f;
+
+    PLINKWELL_STAGE_INLINE void glideToward (const Amounts& target, float coefficient) noexcept
     {
-        slowC[i] = slowCos[i];
-        slowS[i] = slowSin[i];
-        fastC[i] = fastCos[i];
-        fastS[i] = fastSin[i];
-        driftV[i] = driftValue[i];
-        driftT[i] = driftTarget[i];
-        damp[i] = dampState[i];
-        lowCut[i] = lowCutState[i];
-        countdown[i] = driftCountdown[i];
-        randomState[i] = driftRandomState[i];
+        modulation += (target.modulation - modulation) * coefficient;
+        shimmer += (target.shimmer - shimmer) * coefficient;
+        bloom += (target.bloom - bloom) * coefficient;
+        early += (target.early - early) * coefficient;
     }
+};
 
-    // Per-call constants as locals: the compiler cannot keep members in registers across the stores
-    // into the lines.
-    float slowStepC[8], slowStepS[8], fastStepC[8], fastStepS[8], driftCoef[8], dampC[8], feedbackG[8];
-    int driftEvery[8];
-    for (int i = 0; i < 8; ++i)
+/** The early reflections' sum at their level: a quiet mix of the twelve taps. */
+PLINKWELL_STAGE_INLINE float reflectionLevel (float sum, float early) noexcept
+{
+    return sum * (early * 0.5f);
+}
+
+/** Steps 3 and 4: the pre-delay lines and the twelve early reflections of each side read from them. */
+struct PreDelay
+{
+    LineView left, right;
+    float delay = 0.0f; // smoothed, samples
+    const float* earlyDelayL = nullptr; // this call's tap delays behind the pre-delay, samples
+    const float* earlyDelayR = nullptr;
+    float earlyGainL[12] {}, earlyGainR[12] {};
+
+    ReadPoint point;
+    int earlyWholeL[12] {}, earlyWholeR[12] {};
+    float earlyFractionL[12] {}, earlyFractionR[12] {};
+
+    PLINKWELL_STAGE_INLINE void place() noexcept
     {
-        slowStepC[i] = slowStepCos[i];
-        slowStepS[i] = slowStepSin[i];
-        fastStepC[i] = fastStepCos[i];
-        fastStepS[i] = fastStepSin[i];
-        driftCoef[i] = driftCoefficient[i];
-        driftEvery[i] = driftInterval[i];
-        dampC[i] = cs.dampCoefficient[i];
-        feedbackG[i] = cs.feedbackGain[i];
-    }
-    float gainEarlyL[12], gainEarlyR[12];
-    for (int j = 0; j < 12; ++j)
-    {
-        gainEarlyL[j] = earlyGainLeft[j];
-        gainEarlyR[j] = earlyGainRight[j];
-    }
-    const float lowCutC = cs.lowCut, toneC = cs.tone, vintageC = cs.vintageLowpass, networkLowCutC = cs.networkLowCut;
-    const float outputLowCutC = cs.outputLowCut, shimmerHighC = cs.shimmerHighpass, shimmerLowC = cs.shimmerLowpass;
-    const float amountGlide = cs.amountGlide, fadeGlide = cs.fadeGlide, preDelayTarget = cs.preDelayTarget;
-    const float outputGain = cs.outputGain, holdIncrement = cs.holdIncrement, levels = cs.levels;
-    const float rowShimmer = row.shimmer, rowBloom = row.bloom, rowEarly = row.earlyLevel;
-    const float modulationSamples = cs.modulationSamples;
-
-    float fade = fadeGain;
-    float preDelay = smoothedPreDelay;
-    float modulation = smoothedModulation;
-    float shimmer = shimmerAmount, bloom = bloomAmount, early = earlyAmount;
-    float inLowCutL = inputLowCut[0], inLowCutR = inputLowCut[1], inToneL = inputTone[0], inToneR = inputTone[1];
-    float vinL0 = vintageInput[0][0], vinL1 = vintageInput[0][1], vinR0 = vintageInput[1][0], vinR1 = vintageInput[1][1];
-    float voutL0 = vintageOutput[0][0], voutL1 = vintageOutput[0][1], voutR0 = vintageOutput[1][0], voutR1 = vintageOutput[1][1];
-    float outLowCutL = outputLowCut[0], outLowCutR = outputLowCut[1];
-    float shimPhase = shimmerPhase, shimHigh = shimmerHighpass, shimLow = shimmerLowpass, shimOut = shimmerOutput;
-    float hold = holdPhase, heldL = heldLeft, heldR = heldRight;
-    float networkPeak[8] {}, outputPeak = 0.0f; // the loudest write into the network and output sample
-
-    // Delays that rest on their targets stay there for the block: then every read position that
-    // depends only on them can be worked out once.
-    const bool settled = delaysSettled (cs);
-
-    ReadPoint prePoint, diffPointL[6], diffPointR[6], bloomPoint[3], pointB[8];
-    int earlyWholeL[12], earlyWholeR[12];
-    float earlyFractionL[12], earlyFractionR[12];
-    const auto placeReads = [&]
-    {
-        const float preMax = preL.maxDelay;
-        prePoint = ReadPoint (clampToRange (preDelay, 0.0f, preMax), preMax);
+        const float preMax = left.maxDelay;
+        point = ReadPoint (clampToRange (delay, 0.0f, preMax), preMax);
         for (int j = 0; j < 12; ++j)
         {
-            const ReadPoint left (clampToRange (preDelay + cs.earlyDelayLeft[j], 0.0f, preMax), preMax);
-            const ReadPoint right (clampToRange (preDelay + cs.earlyDelayRight[j], 0.0f, preMax), preMax);
-            earlyWholeL[j] = left.whole;
-            earlyFractionL[j] = left.fraction;
-            earlyWholeR[j] = right.whole;
-            earlyFractionR[j] = right.fraction;
+            const ReadPoint l (clampToRange (delay + earlyDelayL[j], 0.0f, preMax), preMax);
+            const ReadPoint r (clampToRange (delay + earlyDelayR[j], 0.0f, preMax), preMax);
+            earlyWholeL[j] = l.whole;
+            earlyFractionL[j] = l.fraction;
+            earlyWholeR[j] = r.whole;
+            earlyFractionR[j] = r.fraction;
         }
-        for (int j = 0; j < diffuserCount; ++j)
+    }
+
+    /** The furthest any read reaches back, in whole samples. */
+    PLINKWELL_STAGE_INLINE int longestRead() const noexcept
+    {
+        int longest = point.whole;
+        for (int j = 0; j < 12; ++j)
+            longest = std::max ({ longest, earlyWholeL[j], earlyWholeR[j] });
+        return longest;
+    }
+
+    PLINKWELL_STAGE_INLINE void sample (float inL, float inR, float& xL, float& xR) noexcept
+    {
+        left.write (sanitise (inL));
+        right.write (sanitise (inR));
+        xL = left.read (point);
+        xR = right.read (point);
+    }
+
+    /** The sums of the reflections of the sample just written, before their level. */
+    PLINKWELL_STAGE_INLINE void reflections (float& sumL, float& sumR) const noexcept
+    {
+        float nearL[12], farL[12], nearR[12], farR[12], tapL[12], tapR[12];
+        for (int j = 0; j < 12; ++j)
         {
-            diffPointL[j] = ReadPoint (diffDelayL[j], diffL[j].maxDelay);
-            diffPointR[j] = ReadPoint (diffDelayR[j], diffR[j].maxDelay);
+            const int i = left.writeIndex - earlyWholeL[j];
+            nearL[j] = left.data[(i - 1) & left.mask];
+            farL[j] = left.data[(i - 2) & left.mask];
+            const int r = right.writeIndex - earlyWholeR[j];
+            nearR[j] = right.data[(r - 1) & right.mask];
+            farR[j] = right.data[(r - 2) & right.mask];
+        }
+        PLINKWELL_VECTOR_LOOP
+        for (int j = 0; j < 12; ++j)
+        {
+            tapL[j] = earlyGainL[j] * (nearL[j] + (farL[j] - nearL[j]) * earlyFractionL[j]);
+            tapR[j] = earlyGainR[j] * (nearR[j] + (farR[j] - nearR[j]) * earlyFractionR[j]);
+        }
+        sumL = 0.0f;
+        sumR = 0.0f;
+        for (int j = 0; j < 12; ++j)
+        {
+            sumL += tapL[j];
+            sumR += tapR[j];
+        }
+    }
+
+    /** A block at settled read points: writes it, reads the pre-delayed block into xL and xR, and when
+        sumL is given the reflections' sums. No read may reach back past the block's first write. */
+    PLINKWELL_STAGE_INLINE void block (const float* inL, const float* inR, float* xL, float* xR, float* sumL, float* sumR, int length) noexcept
+    {
+        const int w0L = left.writeIndex, w0R = right.writeIndex;
+        for (int q = 0; q < length; ++q)
+        {
+            left.write (sanitise (inL[q]));
+            right.write (sanitise (inR[q]));
+        }
+        linearReads (left, w0L, point, xL, length);
+        linearReads (right, w0R, point, xR, length);
+
+        if (sumL == nullptr)
+            return;
+        std::fill (sumL, sumL + length, 0.0f);
+        std::fill (sumR, sumR + length, 0.0f);
+        for (int j = 0; j < 12; ++j)
+        {
+            accumulateLinearReads (left, w0L, ReadPoint::of (earlyWholeL[j], earlyFractionL[j]), earlyGainL[j], sumL, length);
+            accumulateLinearReads (right, w0R, ReadPoint::of (earlyWholeR[j], earlyFractionR[j]), earlyGainR[j], sumR, length);
+        }
+    }
+};
+
+/** Step 5: per side the high-pass at the mode's low cut and the tone low-pass, then, with vintage on,
+    the vintage low-passes. */
+struct InputFilters
+{
+    float lowCutL = 0.0f, lowCutR = 0.0f, toneL = 0.0f, toneR = 0.0f;
+    LowpassPair vintageL, vintageR;
+    float lowCutC = 0.0f, toneC = 0.0f, vintageC = 0.0f;
+    bool vintageOn = false;
+
+    PLINKWELL_STAGE_INLINE void process (float& xL, float& xR) noexcept
+    {
+        lowCutL += (xL - lowCutL) * lowCutC;
+        xL -= lowCutL;
+        toneL += (xL - toneL) * toneC;
+        xL = toneL;
+        lowCutR += (xR - lowCutR) * lowCutC;
+        xR -= lowCutR;
+        toneR += (xR - toneR) * toneC;
+        xR = toneR;
+        if (vintageOn)
+        {
+            xL = vintageL.process (xL, vintageC);
+            xR = vintageR.process (xR, vintageC);
+        }
+    }
+};
+
+/** How long a block an allpass can run at read point p: every read of a sample written before it. */
+PLINKWELL_STAGE_INLINE int fitAllpassBlock (int length, const LineView& line, ReadPoint p) noexcept
+{
+    return std::min ({ length, p.whole + 1, line.mask - p.whole - 1 });
+}
+
+/** Step 7: the chain of input diffusers, an allpass a stage and side. */
+struct Diffusers
+{
+    LineView left[6], right[6];
+    float delayL[6] {}, delayR[6] {};
+    ReadPoint pointL[6], pointR[6];
+    int count = 0;
+    float gain = 0.0f;
+
+    PLINKWELL_STAGE_INLINE void glideToward (const float* targetL, const float* targetR, float coefficient) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            delayL[j] += (targetL[j] - delayL[j]) * coefficient;
+            delayR[j] += (targetR[j] - delayR[j]) * coefficient;
+        }
+    }
+
+    PLINKWELL_STAGE_INLINE void place() noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            pointL[j] = ReadPoint (delayL[j], left[j].maxDelay);
+            pointR[j] = ReadPoint (delayR[j], right[j].maxDelay);
+        }
+    }
+
+    PLINKWELL_STAGE_INLINE int fitBlock (int length) const noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            length = fitAllpassBlock (fitAllpassBlock (length, left[j], pointL[j]), right[j], pointR[j]);
+        return length;
+    }
+
+    PLINKWELL_STAGE_INLINE void sample (float& xL, float& xR) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            xL = left[j].allpass (xL, gain, pointL[j]);
+            xR = right[j].allpass (xR, gain, pointR[j]);
+        }
+    }
+
+    PLINKWELL_STAGE_INLINE void block (float* xL, float* xR, int length) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            allpassBlock (left[j], pointL[j], gain, nullptr, xL, length);
+            allpassBlock (right[j], pointR[j], gain, nullptr, xR, length);
+        }
+    }
+};
+
+/** Step 8: the bloom, three allpasses in series on the mid signal, mixed into both sides by the bloom
+    amount b, which also sets their gain. */
+struct Bloom
+{
+    LineView stage[3];
+    float delay[3] {};
+    ReadPoint point[3];
+
+    PLINKWELL_STAGE_INLINE static float gainOf (float b) noexcept { return 0.45f + 0.25f * b; }
+
+    PLINKWELL_STAGE_INLINE static void mix (float& xL, float& xR, float y, float b) noexcept
+    {
+        xL = (1.0f - 0.6f * b) * xL + 0.9f * b * y;
+        xR = (1.0f - 0.6f * b) * xR + 0.9f * b * y;
+    }
+
+    PLINKWELL_STAGE_INLINE void glideToward (const float* target, float coefficient) noexcept
+    {
+        for (int j = 0; j < 3; ++j)
+            delay[j] += (target[j] - delay[j]) * coefficient;
+    }
+
+    PLINKWELL_STAGE_INLINE void place() noexcept
+    {
+        for (int j = 0; j < 3; ++j)
+            point[j] = ReadPoint (delay[j], stage[j].maxDelay);
+    }
+
+    PLINKWELL_STAGE_INLINE int fitBlock (int length) const noexcept
+    {
+        for (int j = 0; j < 3; ++j)
+            length = fitAllpassBlock (length, stage[j], point[j]);
+        return length;
+    }
+
+    PLINKWELL_STAGE_INLINE void sample (float& xL, float& xR, float b) noexcept
+    {
+        float y = (xL + xR) * 0.5f;
+        const float gain = gainOf (b);
+        for (int j = 0; j < 3; ++j)
+            y = stage[j].allpass (y, gain, point[j]);
+        mix (xL, xR, y, b);
+    }
+
+    PLINKWELL_STAGE_INLINE void block (float* xL, float* xR, const float* b, int length) noexcept
+    {
+        float y[maxInputBlock], gains[maxInputBlock];
+        for (int q = 0; q < length; ++q)
+        {
+            y[q] = (xL[q] + xR[q]) * 0.5f;
+            gains[q] = gainOf (b[q]);
         }
         for (int j = 0; j < 3; ++j)
-            bloomPoint[j] = ReadPoint (bloomDelay[j], bloomView[j].maxDelay);
+            allpassBlock (stage[j], point[j], 0.0f, gains, y, length);
+        for (int q = 0; q < length; ++q)
+            mix (xL[q], xR[q], y[q], b[q]);
+    }
+};
+
+/** Steps 9 and 10: the eight modulated lines, each through its allpasses A and B, damped and
+    high-passed, fed back through the Hadamard matrix with the input spread over them. Each step runs
+    over the eight lines at once; the loops that only compute are kept rolled so that the compiler can
+    do four lines per instruction. */
+struct Network
+{
+    ReverbLineModulators modulators;
+
+    float* lineData[8];
+    int lineMask[8], lineW[8];
+    float lineD[8], lineMax = 0.0f;
+    float* dataA[8];
+    int maskA[8], writeA[8];
+    float maxA[8], delayA[8];
+    float* dataB[8];
+    int maskB[8], writeB[8];
+    float maxB[8], delayB[8];
+    ReadPoint pointB[8];
+
+    float damp[8], lowCut[8];
+    float dampC[8], feedbackG[8];
+    float gainA = 0.0f, gainB = 0.0f, lowCutC = 0.0f, modulationSamples = 0.0f;
+    float peak[8] {}; // the loudest write into each line and its allpasses
+
+    PLINKWELL_STAGE_INLINE void glideToward (const float* lineTarget, const float* targetA, const float* targetB, float coefficient) noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            lineD[i] += (lineTarget[i] - lineD[i]) * coefficient;
+            delayA[i] += (targetA[i] - delayA[i]) * coefficient;
+            delayB[i] += (targetB[i] - delayB[i]) * coefficient;
+        }
+    }
+
+    PLINKWELL_STAGE_INLINE void place() noexcept
+    {
         for (int i = 0; i < 8; ++i)
             pointB[i] = ReadPoint (delayB[i], maxB[i]);
-    };
-    placeReads();
+    }
 
-    const auto storeState = [&]
+    /** One sample of the network for the input xL, xR; o receives the eight lines' outputs. */
+    PLINKWELL_STAGE_INLINE void sample (float xL, float xR, float modulation, float* o) noexcept
     {
-        preL.storeTo (preDelayLeft);
-        preR.storeTo (preDelayRight);
-        shimmerView.storeTo (shimmerLine);
-        for (int j = 0; j < 6; ++j)
-        {
-            diffL[j].storeTo (diffusersLeft[j].buffer);
-            diffR[j].storeTo (diffusersRight[j].buffer);
-            diffusersLeft[j].delay = diffDelayL[j];
-            diffusersRight[j].delay = diffDelayR[j];
-        }
-        for (int j = 0; j < 3; ++j)
-        {
-            bloomView[j].storeTo (bloomStages[j].buffer);
-            bloomStages[j].delay = bloomDelay[j];
-        }
-        for (int j = 0; j < 4; ++j)
-            outView[j].storeTo (outStages[j]->buffer);
-        for (int i = 0; i < 8; ++i)
-        {
-            lines[i].writeIndex = lineW[i];
-            allpassA[i].buffer.writeIndex = writeA[i];
-            allpassB[i].buffer.writeIndex = writeB[i];
-            lineDelay[i] = lineD[i];
-            allpassA[i].delay = delayA[i];
-            allpassB[i].delay = delayB[i];
-            slowCos[i] = slowC[i];
-            slowSin[i] = slowS[i];
-            fastCos[i] = fastC[i];
-            fastSin[i] = fastS[i];
-            driftValue[i] = driftV[i];
-            driftTarget[i] = driftT[i];
-            dampState[i] = damp[i];
-            lowCutState[i] = lowCut[i];
-            driftCountdown[i] = countdown[i];
-            driftRandomState[i] = randomState[i];
-        }
-        float loudest = outputPeak;
-        for (const float peak : networkPeak)
-            loudest = std::max (loudest, peak);
-        renderPeak = std::max (renderPeak, loudest);
-        fadeGain = fade;
-        smoothedPreDelay = preDelay;
-        smoothedModulation = modulation;
-        shimmerAmount = shimmer;
-        bloomAmount = bloom;
-        earlyAmount = early;
-        inputLowCut[0] = inLowCutL;
-        inputLowCut[1] = inLowCutR;
-        inputTone[0] = inToneL;
-        inputTone[1] = inToneR;
-        vintageInput[0][0] = vinL0;
-        vintageInput[0][1] = vinL1;
-        vintageInput[1][0] = vinR0;
-        vintageInput[1][1] = vinR1;
-        vintageOutput[0][0] = voutL0;
-        vintageOutput[0][1] = voutL1;
-        vintageOutput[1][0] = voutR0;
-        vintageOutput[1][1] = voutR1;
-        outputLowCut[0] = outLowCutL;
-        outputLowCut[1] = outLowCutR;
-        shimmerPhase = shimPhase;
-        shimmerHighpass = shimHigh;
-        shimmerLowpass = shimLow;
-        shimmerOutput = shimOut;
-        holdPhase = hold;
-        heldLeft = heldL;
-        heldRight = heldR;
-    };
+        ReverbLineModulators& lfo = modulators;
+        turnLinePhasors (lfo.slowCos, lfo.slowSin, lfo.slowStepCos, lfo.slowStepSin, lfo.fastCos, lfo.fastSin, lfo.fastStepCos,
+                         lfo.fastStepSin);
+        countDownDrifts (lfo.driftCountdown, lfo.driftRandomState, lfo.driftInterval, lfo.driftTarget);
 
-    // Outside SHIMMER the input side (pre-delay, early reflections, filters, diffusers, bloom) feeds
-    // the network without feedback, so once its delays have settled it runs a block at a time.
-    constexpr int maxBlock = 128;
-    float blockL[maxBlock], blockR[maxBlock], earlySumL[maxBlock], earlySumR[maxBlock];
-    float blockModulation[maxBlock], blockShimmer[maxBlock], blockEarly[maxBlock], bloomMix[maxBlock], bloomGains[maxBlock];
-    int blockLength = 0, blockPosition = 0;
-    bool blockDiffuses = false; // the block ran the diffusers and the bloom too, not only steps 2 to 5
-
-    const auto inputBlockLength = [&] (int remaining)
-    {
-        if (! settled || requestedMode != currentMode)
-            return 0;
-
-        // The shimmer feeds the diffusers from the previous sample: then they run sample by sample.
-        const bool shimmerStaysOff = shimmer <= 0.001f && rowShimmer <= 0.001f && shimOut == 0.0f;
-        const bool bloomOn = bloom > 0.001f && rowBloom > 0.001f;
-        const bool bloomOff = bloom <= 0.001f && rowBloom <= 0.001f;
-        blockDiffuses = shimmerStaysOff && (bloomOn || bloomOff);
-
-        int length = std::min (remaining, maxBlock);
-        const auto fitAllpass = [&length] (const LineView& line, ReadPoint p)
-        {
-            length = std::min ({ length, p.whole + 1, line.mask - p.whole - 1 });
-        };
-        if (blockDiffuses)
-        {
-            for (int j = 0; j < diffuserCount; ++j)
-            {
-                fitAllpass (diffL[j], diffPointL[j]);
-                fitAllpass (diffR[j], diffPointR[j]);
-            }
-            if (bloomOn)
-                for (int j = 0; j < 3; ++j)
-                    fitAllpass (bloomView[j], bloomPoint[j]);
-        }
-
-        // The pre-delay lines are written through the block first: no read may reach that far back.
-        int longestRead = prePoint.whole;
-        for (int j = 0; j < 12; ++j)
-            longestRead = std::max ({ longestRead, earlyWholeL[j], earlyWholeR[j] });
-        length = std::min (length, preL.mask - longestRead - 1);
-        return length >= 8 ? length : 0;
-    };
-
-    const auto runInputBlock = [&] (int from, int length)
-    {
-        const int w0L = preL.writeIndex, w0R = preR.writeIndex;
-        for (int q = 0; q < length; ++q)
-        {
-            preL.write (sanitise (inL[from + q]));
-            preR.write (sanitise (inR[from + q]));
-        }
-        linearReads (preL, w0L, prePoint, blockL, length);
-        linearReads (preR, w0R, prePoint, blockR, length);
-
-        for (int q = 0; q < length; ++q)
-        {
-            modulation += (targetModulation - modulation) * amountGlide;
-            shimmer += (rowShimmer - shimmer) * amountGlide;
-            bloom += (rowBloom - bloom) * amountGlide;
-            early += (rowEarly - early) * amountGlide;
-            blockModulation[q] = modulation;
-            blockShimmer[q] = shimmer;
-            blockEarly[q] = early;
-            bloomMix[q] = bloom;
-        }
-
-        if (blockEarly[0] > 0.001f || rowEarly > 0.001f)
-        {
-            std::fill (earlySumL, earlySumL + length, 0.0f);
-            std::fill (earlySumR, earlySumR + length, 0.0f);
-            for (int j = 0; j < 12; ++j)
-            {
-                accumulateLinearReads (preL, w0L, ReadPoint::of (earlyWholeL[j], earlyFractionL[j]), gainEarlyL[j], earlySumL, length);
-                accumulateLinearReads (preR, w0R, ReadPoint::of (earlyWholeR[j], earlyFractionR[j]), gainEarlyR[j], earlySumR, length);
-            }
-        }
-
-        for (int q = 0; q < length; ++q)
-        {
-            float xL = blockL[q], xR = blockR[q];
-            inLowCutL += (xL - inLowCutL) * lowCutC;
-            xL -= inLowCutL;
-            inToneL += (xL - inToneL) * toneC;
-            xL = inToneL;
-            inLowCutR += (xR - inLowCutR) * lowCutC;
-            xR -= inLowCutR;
-            inToneR += (xR - inToneR) * toneC;
-            xR = inToneR;
-            if (vintageOn)
-            {
-                vinL0 += (xL - vinL0) * vintageC;
-                vinL1 += (vinL0 - vinL1) * vintageC;
-                xL = vinL1;
-                vinR0 += (xR - vinR0) * vintageC;
-                vinR1 += (vinR0 - vinR1) * vintageC;
-                xR = vinR1;
-            }
-            blockL[q] = blockDiffuses ? xL + shimOut * blockShimmer[q] : xL;
-            blockR[q] = blockDiffuses ? xR + shimOut * blockShimmer[q] : xR;
-        }
-        if (! blockDiffuses)
-            return;
-
-        for (int j = 0; j < diffuserCount; ++j)
-        {
-            allpassBlock (diffL[j], diffPointL[j], diffuserGain, nullptr, blockL, length);
-            allpassBlock (diffR[j], diffPointR[j], diffuserGain, nullptr, blockR, length);
-        }
-
-        if (bloomMix[0] > 0.001f)
-        {
-            float y[maxBlock];
-            for (int q = 0; q < length; ++q)
-            {
-                y[q] = (blockL[q] + blockR[q]) * 0.5f;
-                bloomGains[q] = 0.45f + 0.25f * bloomMix[q];
-            }
-            for (int j = 0; j < 3; ++j)
-                allpassBlock (bloomView[j], bloomPoint[j], 0.0f, bloomGains, y, length);
-            for (int q = 0; q < length; ++q)
-            {
-                const float b = bloomMix[q];
-                blockL[q] = (1.0f - 0.6f * b) * blockL[q] + 0.9f * b * y[q];
-                blockR[q] = (1.0f - 0.6f * b) * blockR[q] + 0.9f * b * y[q];
-            }
-        }
-    };
-
-    for (int k = start; k < n; ++k)
-    {
-        if (blockPosition == blockLength)
-        {
-            blockPosition = 0;
-            blockLength = inputBlockLength (n - k);
-            if (blockLength > 0)
-                runInputBlock (k, blockLength);
-        }
-
-        // 1. Mode fade: out to near silence, reconfigure, back in.
-        if (! (fadeDoneForFirst && k == start))
-        {
-            if (requestedMode == currentMode)
-            {
-                fade += (1.0f - fade) * fadeGlide;
-            }
-            else
-            {
-                fade += (0.0f - fade) * fadeGlide;
-                if (fade < 0.002f)
-                {
-                    storeState();
-                    return k;
-                }
-            }
-        }
-
-        float xL, xR, eL = 0.0f, eR = 0.0f, sampleModulation, sampleShimmer;
-        if (blockLength > 0)
-        {
-            // Steps 2 to 8 ran for the block.
-            const int q = blockPosition++;
-            xL = blockL[q];
-            xR = blockR[q];
-            if (blockEarly[q] > 0.001f)
-            {
-                eL = earlySumL[q] * (blockEarly[q] * 0.5f);
-                eR = earlySumR[q] * (blockEarly[q] * 0.5f);
-            }
-            sampleModulation = blockModulation[q];
-            sampleShimmer = blockShimmer[q];
-
-            if (! blockDiffuses)
-            {
-                // Steps 6 to 8 with the block's settled delays.
-                xL += shimOut * sampleShimmer;
-                xR += shimOut * sampleShimmer;
-                for (int j = 0; j < diffuserCount; ++j)
-                {
-                    xL = diffL[j].allpass (xL, diffuserGain, diffPointL[j]);
-                    xR = diffR[j].allpass (xR, diffuserGain, diffPointR[j]);
-                }
-                const float b = bloomMix[q];
-                if (b > 0.001f)
-                {
-                    float y = (xL + xR) * 0.5f;
-                    const float bloomGain = 0.45f + 0.25f * b;
-                    for (int j = 0; j < 3; ++j)
-                        y = bloomView[j].allpass (y, bloomGain, bloomPoint[j]);
-                    xL = (1.0f - 0.6f * b) * xL + 0.9f * b * y;
-                    xR = (1.0f - 0.6f * b) * xR + 0.9f * b * y;
-                }
-            }
-        }
-        else
-        {
-            // 2. Glides.
-            if (! settled)
-                preDelay += (preDelayTarget - preDelay) * glide;
-            modulation += (targetModulation - modulation) * amountGlide;
-            shimmer += (rowShimmer - shimmer) * amountGlide;
-            bloom += (rowBloom - bloom) * amountGlide;
-            early += (rowEarly - early) * amountGlide;
-
-            if (! settled)
-            {
-                for (int j = 0; j < diffuserCount; ++j)
-                {
-                    diffDelayL[j] += (cs.diffuserTargetLeft[j] - diffDelayL[j]) * glide;
-                    diffDelayR[j] += (cs.diffuserTargetRight[j] - diffDelayR[j]) * glide;
-                }
-                if (bloom > 0.001f)
-                    for (int j = 0; j < 3; ++j)
-                        bloomDelay[j] += (cs.bloomTarget[j] - bloomDelay[j]) * glide;
-                for (int i = 0; i < 8; ++i)
-                {
-                    lineD[i] += (cs.lineTarget[i] - lineD[i]) * glide;
-                    delayA[i] += (cs.allpassATarget[i] - delayA[i]) * glide;
-                    delayB[i] += (cs.allpassBTarget[i] - delayB[i]) * glide;
-                }
-                placeReads();
-            }
-
-            // 3. Pre-delay.
-            preL.write (sanitise (inL[k]));
-            preR.write (sanitise (inR[k]));
-            xL = preL.read (prePoint);
-            xR = preR.read (prePoint);
-
-            // 4. Early reflections.
-            if (early > 0.001f)
-            {
-                float nearL[12], farL[12], nearR[12], farR[12], tapL[12], tapR[12];
-                for (int j = 0; j < 12; ++j)
-                {
-                    const int i = preL.writeIndex - earlyWholeL[j];
-                    nearL[j] = preL.data[(i - 1) & preL.mask];
-                    farL[j] = preL.data[(i - 2) & preL.mask];
-                    const int r = preR.writeIndex - earlyWholeR[j];
-                    nearR[j] = preR.data[(r - 1) & preR.mask];
-                    farR[j] = preR.data[(r - 2) & preR.mask];
-                }
-                PLINKWELL_VECTOR_LOOP
-                for (int j = 0; j < 12; ++j)
-                {
-                    tapL[j] = gainEarlyL[j] * (nearL[j] + (farL[j] - nearL[j]) * earlyFractionL[j]);
-                    tapR[j] = gainEarlyR[j] * (nearR[j] + (farR[j] - nearR[j]) * earlyFractionR[j]);
-                }
-                for (int j = 0; j < 12; ++j)
-                {
-                    eL += tapL[j];
-                    eR += tapR[j];
-                }
-                eL *= early * 0.5f;
-                eR *= early * 0.5f;
-            }
-
-            // 5. Input filters.
-            inLowCutL += (xL - inLowCutL) * lowCutC;
-            xL -= inLowCutL;
-            inToneL += (xL - inToneL) * toneC;
-            xL = inToneL;
-            inLowCutR += (xR - inLowCutR) * lowCutC;
-            xR -= inLowCutR;
-            inToneR += (xR - inToneR) * toneC;
-            xR = inToneR;
-            if (vintageOn)
-            {
-                vinL0 += (xL - vinL0) * vintageC;
-                vinL1 += (vinL0 - vinL1) * vintageC;
-                xL = vinL1;
-                vinR0 += (xR - vinR0) * vintageC;
-                vinR1 += (vinR0 - vinR1) * vintageC;
-                xR = vinR1;
-            }
-
-            // 6. Shimmer feed from the previous sample.
-            xL += shimOut * shimmer;
-            xR += shimOut * shimmer;
-
-            // 7. Input diffusers.
-            for (int j = 0; j < diffuserCount; ++j)
-            {
-                xL = diffL[j].allpass (xL, diffuserGain, diffPointL[j]);
-                xR = diffR[j].allpass (xR, diffuserGain, diffPointR[j]);
-            }
-
-            // 8. Bloom.
-            if (bloom > 0.001f)
-            {
-                float y = (xL + xR) * 0.5f;
-                const float bloomGain = 0.45f + 0.25f * bloom;
-                for (int j = 0; j < 3; ++j)
-                    y = bloomView[j].allpass (y, bloomGain, bloomPoint[j]);
-                xL = (1.0f - 0.6f * bloom) * xL + 0.9f * bloom * y;
-                xR = (1.0f - 0.6f * bloom) * xR + 0.9f * bloom * y;
-            }
-            sampleModulation = modulation;
-            sampleShimmer = shimmer;
-        }
-
-        // 9. Network. Each step runs over the eight lines at once; the loops that only compute are
-        // kept rolled so that the compiler can do four lines per instruction.
-        turnLinePhasors (slowC, slowS, slowStepC, slowStepS, fastC, fastS, fastStepC, fastStepS);
-        countDownDrifts (countdown, randomState, driftEvery, driftT);
-
-        const float modulationScale = (0.88f * sampleModulation + 0.12f) * modulationSamples;
+        const float modulationScale = (0.88f * modulation + 0.12f) * modulationSamples;
         float m[8], tapFraction[8], fractionA[8];
         int tapBase[8], baseA[8];
         PLINKWELL_VECTOR_LOOP
         for (int i = 0; i < 8; ++i)
         {
-            driftV[i] += (driftT[i] - driftV[i]) * driftCoef[i];
-            m[i] = (0.6f * slowS[i] + 0.15f * fastS[i] + 0.4f * driftV[i]) * modulationScale;
+            lfo.driftValue[i] += (lfo.driftTarget[i] - lfo.driftValue[i]) * lfo.driftCoefficient[i]; // as glideDrifts
+            m[i] = (0.6f * lfo.slowSin[i] + 0.15f * lfo.fastSin[i] + 0.4f * lfo.driftValue[i]) * modulationScale;
 
             const float tapDelay = clampToRange (m[i] + lineD[i] + 2.0f, 1.0f, lineMax);
             const int tapWhole = (int) tapDelay;
@@ -1440,10 +1211,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         PLINKWELL_VECTOR_LOOP
         for (int i = 0; i < 8; ++i)
         {
-            const float f = tapFraction[i];
-            const float tap = p1[i] + f * (0.5f * (p2[i] - p0[i])
-                                           + f * ((p0[i] - 2.5f * p1[i] + 2.0f * p2[i] - 0.5f * p3[i])
-                                                  + f * (1.5f * (p1[i] - p2[i]) + 0.5f * (p3[i] - p0[i]))));
+            const float tap = dsp::catmullRom (p0[i], p1[i], p2[i], p3[i], tapFraction[i]);
             const float d = nearA[i] + (farA[i] - nearA[i]) * fractionA[i];
             const float v = tap + gainA * d;
             recordA[i] = v;
@@ -1460,7 +1228,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             farB[i] = dataB[i][(base - 2) & maskB[i]];
         }
 
-        float o[8], recordB[8], fb[8];
+        float recordB[8], fb[8];
         PLINKWELL_VECTOR_LOOP
         for (int i = 0; i < 8; ++i)
         {
@@ -1470,7 +1238,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             o[i] = d - gainB * v;
 
             damp[i] = dampC[i] * damp[i] + feedbackG[i] * o[i];
-            lowCut[i] += (damp[i] - lowCut[i]) * networkLowCutC;
+            lowCut[i] += (damp[i] - lowCut[i]) * lowCutC;
             fb[i] = damp[i] - lowCut[i];
         }
         for (int i = 0; i < 8; ++i)
@@ -1479,7 +1247,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
             writeB[i] = (writeB[i] + 1) & maskB[i];
         }
 
-        // 10. Feedback through the Hadamard matrix, input spread over the lines with alternating signs.
+        // Feedback through the Hadamard matrix, the input spread over the lines with alternating signs.
         walshHadamard8 (fb);
         const float spread[8] = { 0.5f * xL, 0.5f * xR, -(0.5f * xL), 0.5f * xR, 0.5f * xL, -(0.5f * xR), -(0.5f * xL), -(0.5f * xR) };
         float lineInput[8];
@@ -1488,85 +1256,485 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         {
             lineInput[i] = fb[i] + spread[i];
             const float written = std::max (std::abs (lineInput[i]), std::max (std::abs (recordA[i]), std::abs (recordB[i])));
-            networkPeak[i] = std::max (networkPeak[i], written);
+            peak[i] = std::max (peak[i], written);
         }
         for (int i = 0; i < 8; ++i)
         {
             lineData[i][lineW[i]] = lineInput[i];
             lineW[i] = (lineW[i] + 1) & lineMask[i];
         }
+    }
+};
 
-        // 11. Output taps, output allpasses and low cut.
-        float yL = (o[0] - o[1] + o[2] - o[3] + o[4] - o[5] + o[6] - o[7]) * invSqrt8 + eL;
-        float yR = (o[0] + o[1] - o[2] - o[3] + o[4] + o[5] - o[6] - o[7]) * invSqrt8 + eR;
-        yL = outView[1].allpass (outView[0].allpass (yL, 0.5f, outPoint[0]), 0.5f, outPoint[1]);
-        yR = outView[3].allpass (outView[2].allpass (yR, 0.5f, outPoint[2]), 0.5f, outPoint[3]);
-        outLowCutL += (yL - outLowCutL) * outputLowCutC;
-        yL -= outLowCutL;
-        outLowCutR += (yR - outLowCutR) * outputLowCutC;
-        yR -= outLowCutR;
+/** Step 11: the output taps of the eight lines with the early reflections, two allpasses a side and
+    the output low cut. */
+struct OutputTaps
+{
+    LineView stage[4]; // left, left, right, right
+    ReadPoint point[4];
+    float lowCutL = 0.0f, lowCutR = 0.0f, lowCutC = 0.0f;
 
-        // 12. Shimmer: two crossfaded read points sweep a 90 ms window at twice speed, an octave up.
-        if (sampleShimmer > 0.001f)
+    PLINKWELL_STAGE_INLINE void sample (const float* o, float eL, float eR, float& yL, float& yR) noexcept
+    {
+        yL = (o[0] - o[1] + o[2] - o[3] + o[4] - o[5] + o[6] - o[7]) * invSqrt8 + eL;
+        yR = (o[0] + o[1] - o[2] - o[3] + o[4] + o[5] - o[6] - o[7]) * invSqrt8 + eR;
+        yL = stage[1].allpass (stage[0].allpass (yL, 0.5f, point[0]), 0.5f, point[1]);
+        yR = stage[3].allpass (stage[2].allpass (yR, 0.5f, point[2]), 0.5f, point[3]);
+        lowCutL += (yL - lowCutL) * lowCutC;
+        yL -= lowCutL;
+        lowCutR += (yR - lowCutR) * lowCutC;
+        yR -= lowCutR;
+    }
+};
+
+/** Step 12: the shimmer, an octave up: two crossfaded read points sweep a 90 ms window at twice
+    speed; its output enters the input of the next sample. */
+struct Shimmer
+{
+    LineView line;
+    float phase = 0.0f, highpass = 0.0f, lowpass = 0.0f, output = 0.0f;
+    float step = 0.0f, window = 0.0f, highpassC = 0.0f, lowpassC = 0.0f;
+
+    PLINKWELL_STAGE_INLINE void sample (float yL, float yR, float amount) noexcept
+    {
+        if (! (amount > amountOff))
         {
-            shimmerView.write ((yL + yR) * 0.5f);
-            shimPhase += shimmerStep;
-            if (shimPhase >= 1.0f)
-                shimPhase -= 1.0f;
-            float phase2 = shimPhase + 0.5f;
-            if (phase2 >= 1.0f)
-                phase2 -= 1.0f;
-            const float shimMax = shimmerView.maxDelay;
-            const float tap1 = shimmerView.read (ReadPoint (clampToRange ((1.0f - shimPhase) * shimmerWindow + 1.0f, 0.0f, shimMax), shimMax));
-            const float tap2 = shimmerView.read (ReadPoint (clampToRange ((1.0f - phase2) * shimmerWindow + 1.0f, 0.0f, shimMax), shimMax));
-            const float sw = std::sin (std::numbers::pi_v<float> * shimPhase);
-            const float w = sw * sw;
-            float z = tap1 * w + tap2 * (1.0f - w);
-            shimHigh += (z - shimHigh) * shimmerHighC;
-            z -= shimHigh;
-            shimLow += (z - shimLow) * shimmerLowC;
-            z = clampToRange (shimLow, -3.0f, 3.0f);
-            shimOut = saturate (z);
+            output = 0.0f;
+            return;
         }
-        else
-        {
-            shimOut = 0.0f;
-        }
+        line.write ((yL + yR) * 0.5f);
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        float phase2 = phase + 0.5f;
+        if (phase2 >= 1.0f)
+            phase2 -= 1.0f;
+        const float shimMax = line.maxDelay;
+        const float tap1 = line.read (ReadPoint (clampToRange ((1.0f - phase) * window + 1.0f, 0.0f, shimMax), shimMax));
+        const float tap2 = line.read (ReadPoint (clampToRange ((1.0f - phase2) * window + 1.0f, 0.0f, shimMax), shimMax));
+        const float sw = std::sin (std::numbers::pi_v<float> * phase);
+        const float w = sw * sw;
+        float z = tap1 * w + tap2 * (1.0f - w);
+        highpass += (z - highpass) * highpassC;
+        z -= highpass;
+        lowpass += (z - lowpass) * lowpassC;
+        z = clampToRange (lowpass, -dsp::saturationLimit, dsp::saturationLimit);
+        output = saturate (z);
+    }
+};
 
-        // 13. Vintage: sample-and-hold, quantisation, low-passes.
-        if (vintageOn)
+/** Step 13: the vintage output, a sample-and-hold, the square-root-domain quantiser and the vintage
+    low-passes. */
+struct VintageOutput
+{
+    bool on = false;
+    float holdIncrement = 0.0f, levels = 0.0f, lowpassC = 0.0f;
+    float hold = 0.0f, heldL = 0.0f, heldR = 0.0f;
+    LowpassPair left, right;
+
+    PLINKWELL_STAGE_INLINE void process (float& yL, float& yR) noexcept
+    {
+        if (! on)
+            return;
+        if (holdIncrement > 0.0f)
         {
-            if (holdIncrement > 0.0f)
+            hold += holdIncrement;
+            if (hold >= 1.0f)
             {
-                hold += holdIncrement;
-                if (hold >= 1.0f)
+                heldL = yL;
+                heldR = yR;
+                hold -= 1.0f;
+            }
+            yL = heldL;
+            yR = heldR;
+        }
+        if (levels > 0.0f)
+        {
+            yL = vintageQuantize (levels, yL);
+            yR = vintageQuantize (levels, yR);
+        }
+        yL = left.process (yL, lowpassC);
+        yR = right.process (yR, lowpassC);
+    }
+};
+} // namespace
+
+int SpaceReverb::render (const float* inL, const float* inR, float* outL, float* outR, int start, int n,
+                         int requestedMode, bool fadeDoneForFirst, const CallSettings& cs,
+                         const SpaceParams& params) noexcept
+{
+    const ReverbModeRow& row = *cs.row;
+    const float glide = cs.delayGlide;
+    const Amounts targets { clampToRange (params.modulation, 0.0f, 1.0f), row.shimmer, row.bloom, row.earlyLevel };
+
+    // The stages' state and constants as locals.
+    PreDelay pre;
+    pre.left = LineView (preDelayLeft);
+    pre.right = LineView (preDelayRight);
+    pre.delay = smoothedPreDelay;
+    pre.earlyDelayL = cs.earlyDelayLeft;
+    pre.earlyDelayR = cs.earlyDelayRight;
+    std::copy (std::begin (earlyGainLeft), std::end (earlyGainLeft), pre.earlyGainL);
+    std::copy (std::begin (earlyGainRight), std::end (earlyGainRight), pre.earlyGainR);
+
+    InputFilters filters;
+    filters.lowCutL = inputLowCut[0];
+    filters.lowCutR = inputLowCut[1];
+    filters.toneL = inputTone[0];
+    filters.toneR = inputTone[1];
+    filters.vintageL = { vintageInput[0][0], vintageInput[0][1] };
+    filters.vintageR = { vintageInput[1][0], vintageInput[1][1] };
+    filters.lowCutC = cs.lowCut;
+    filters.toneC = cs.tone;
+    filters.vintageC = cs.vintageLowpass;
+    filters.vintageOn = cs.vintage > 0;
+
+    Diffusers diffusers;
+    diffusers.count = row.diffuserCount;
+    diffusers.gain = row.diffuserGain;
+    for (int j = 0; j < 6; ++j)
+    {
+        diffusers.left[j] = LineView (diffusersLeft[j].buffer);
+        diffusers.right[j] = LineView (diffusersRight[j].buffer);
+        diffusers.delayL[j] = diffusersLeft[j].delay;
+        diffusers.delayR[j] = diffusersRight[j].delay;
+    }
+
+    Bloom bloomer;
+    for (int j = 0; j < 3; ++j)
+    {
+        bloomer.stage[j] = LineView (bloomStages[j].buffer);
+        bloomer.delay[j] = bloomStages[j].delay;
+    }
+
+    Network network;
+    network.modulators = modulators;
+    for (int i = 0; i < 8; ++i)
+    {
+        network.lineData[i] = lines[i].samples.data();
+        network.lineMask[i] = lines[i].mask;
+        network.lineW[i] = lines[i].writeIndex;
+        network.lineD[i] = lineDelay[i];
+        network.dataA[i] = allpassA[i].buffer.samples.data();
+        network.maskA[i] = allpassA[i].buffer.mask;
+        network.writeA[i] = allpassA[i].buffer.writeIndex;
+        network.maxA[i] = allpassA[i].buffer.maxDelay();
+        network.delayA[i] = allpassA[i].delay;
+        network.dataB[i] = allpassB[i].buffer.samples.data();
+        network.maskB[i] = allpassB[i].buffer.mask;
+        network.writeB[i] = allpassB[i].buffer.writeIndex;
+        network.maxB[i] = allpassB[i].buffer.maxDelay();
+        network.delayB[i] = allpassB[i].delay;
+        network.damp[i] = dampState[i];
+        network.lowCut[i] = lowCutState[i];
+        network.dampC[i] = cs.dampCoefficient[i];
+        network.feedbackG[i] = cs.feedbackGain[i];
+    }
+    network.lineMax = lines[0].maxDelay();
+    network.gainA = row.allpassGain;
+    network.gainB = 0.82f * row.allpassGain;
+    network.lowCutC = cs.networkLowCut;
+    network.modulationSamples = cs.modulationSamples;
+    int renormaliseIn = network.modulators.renormalise.remaining; // samples
+
+    AllpassStage* const outStages[4] = { &outputAllpassLeft[0], &outputAllpassLeft[1], &outputAllpassRight[0], &outputAllpassRight[1] };
+    OutputTaps taps;
+    for (int j = 0; j < 4; ++j)
+    {
+        taps.stage[j] = LineView (outStages[j]->buffer);
+        taps.point[j] = ReadPoint (outStages[j]->delay, taps.stage[j].maxDelay);
+    }
+    taps.lowCutL = outputLowCut[0];
+    taps.lowCutR = outputLowCut[1];
+    taps.lowCutC = cs.outputLowCut;
+
+    Shimmer shimmer;
+    shimmer.line = LineView (shimmerLine);
+    shimmer.phase = shimmerPhase;
+    shimmer.highpass = shimmerHighpass;
+    shimmer.lowpass = shimmerLowpass;
+    shimmer.output = shimmerOutput;
+    shimmer.step = shimmerStepOf (cs.fs);
+    shimmer.window = 0.09f * cs.fs;
+    shimmer.highpassC = cs.shimmerHighpass;
+    shimmer.lowpassC = cs.shimmerLowpass;
+
+    VintageOutput vintage;
+    vintage.on = cs.vintage > 0;
+    vintage.holdIncrement = cs.holdIncrement;
+    vintage.levels = cs.levels;
+    vintage.lowpassC = cs.vintageLowpass;
+    vintage.hold = holdPhase;
+    vintage.heldL = heldLeft;
+    vintage.heldR = heldRight;
+    vintage.left = { vintageOutput[0][0], vintageOutput[0][1] };
+    vintage.right = { vintageOutput[1][0], vintageOutput[1][1] };
+
+    Amounts amounts { smoothedModulation, shimmerAmount, bloomAmount, earlyAmount };
+    float fade = fadeGain;
+    const float fadeGlide = cs.fadeGlide, outputGain = cs.outputGain;
+    float outputPeak = 0.0f;
+
+    // Delays that rest on their targets stay there for the block: then every read position that
+    // depends only on them can be worked out once.
+    const bool settled = delaysSettled (cs);
+    const auto placeReads = [&]() PLINKWELL_LAMBDA_INLINE
+    {
+        pre.place();
+        diffusers.place();
+        bloomer.place();
+        network.place();
+    };
+    placeReads();
+
+    const auto storeState = [&]() PLINKWELL_LAMBDA_INLINE
+    {
+        pre.left.storeTo (preDelayLeft);
+        pre.right.storeTo (preDelayRight);
+        smoothedPreDelay = pre.delay;
+
+        inputLowCut[0] = filters.lowCutL;
+        inputLowCut[1] = filters.lowCutR;
+        inputTone[0] = filters.toneL;
+        inputTone[1] = filters.toneR;
+        vintageInput[0][0] = filters.vintageL.first;
+        vintageInput[0][1] = filters.vintageL.second;
+        vintageInput[1][0] = filters.vintageR.first;
+        vintageInput[1][1] = filters.vintageR.second;
+
+        for (int j = 0; j < 6; ++j)
+        {
+            diffusers.left[j].storeTo (diffusersLeft[j].buffer);
+            diffusers.right[j].storeTo (diffusersRight[j].buffer);
+            diffusersLeft[j].delay = diffusers.delayL[j];
+            diffusersRight[j].delay = diffusers.delayR[j];
+        }
+        for (int j = 0; j < 3; ++j)
+        {
+            bloomer.stage[j].storeTo (bloomStages[j].buffer);
+            bloomStages[j].delay = bloomer.delay[j];
+        }
+
+        modulators = network.modulators;
+        modulators.renormalise.remaining = renormaliseIn;
+        for (int i = 0; i < 8; ++i)
+        {
+            lines[i].writeIndex = network.lineW[i];
+            allpassA[i].buffer.writeIndex = network.writeA[i];
+            allpassB[i].buffer.writeIndex = network.writeB[i];
+            lineDelay[i] = network.lineD[i];
+            allpassA[i].delay = network.delayA[i];
+            allpassB[i].delay = network.delayB[i];
+            dampState[i] = network.damp[i];
+            lowCutState[i] = network.lowCut[i];
+        }
+
+        for (int j = 0; j < 4; ++j)
+            taps.stage[j].storeTo (outStages[j]->buffer);
+        outputLowCut[0] = taps.lowCutL;
+        outputLowCut[1] = taps.lowCutR;
+
+        shimmer.line.storeTo (shimmerLine);
+        shimmerPhase = shimmer.phase;
+        shimmerHighpass = shimmer.highpass;
+        shimmerLowpass = shimmer.lowpass;
+        shimmerOutput = shimmer.output;
+
+        holdPhase = vintage.hold;
+        heldLeft = vintage.heldL;
+        heldRight = vintage.heldR;
+        vintageOutput[0][0] = vintage.left.first;
+        vintageOutput[0][1] = vintage.left.second;
+        vintageOutput[1][0] = vintage.right.first;
+        vintageOutput[1][1] = vintage.right.second;
+
+        float loudest = outputPeak;
+        for (const float peak : network.peak)
+            loudest = std::max (loudest, peak);
+        renderPeak = std::max (renderPeak, loudest);
+        fadeGain = fade;
+        smoothedModulation = amounts.modulation;
+        shimmerAmount = amounts.shimmer;
+        bloomAmount = amounts.bloom;
+        earlyAmount = amounts.early;
+    };
+
+    // Outside SHIMMER the input side (pre-delay, early reflections, filters, diffusers, bloom) feeds
+    // the network without feedback, so once its delays have settled it runs a block at a time.
+    float blockL[maxInputBlock], blockR[maxInputBlock], earlySumL[maxInputBlock], earlySumR[maxInputBlock];
+    Amounts blockAmounts[maxInputBlock];
+    float bloomMix[maxInputBlock];
+    int blockLength = 0, blockPosition = 0;
+    bool blockDiffuses = false; // the block ran the diffusers and the bloom too, not only steps 2 to 5
+
+    const auto inputBlockLength = [&] (int remaining) PLINKWELL_LAMBDA_INLINE
+    {
+        if (! settled || requestedMode != currentMode)
+            return 0;
+
+        // The shimmer feeds the diffusers from the previous sample: then they run sample by sample.
+        const bool shimmerStaysOff = amounts.shimmer <= amountOff && targets.shimmer <= amountOff && shimmer.output == 0.0f;
+        const bool bloomOn = amounts.bloom > amountOff && targets.bloom > amountOff;
+        const bool bloomOff = amounts.bloom <= amountOff && targets.bloom <= amountOff;
+        blockDiffuses = shimmerStaysOff && (bloomOn || bloomOff);
+
+        int length = std::min (remaining, maxInputBlock);
+        if (blockDiffuses)
+        {
+            length = diffusers.fitBlock (length);
+            if (bloomOn)
+                length = bloomer.fitBlock (length);
+        }
+
+        // The pre-delay lines are written through the block first: no read may reach that far back.
+        length = std::min (length, pre.left.mask - pre.longestRead() - 1);
+        return length >= 8 ? length : 0;
+    };
+
+    const auto runInputBlock = [&] (int from, int length) PLINKWELL_LAMBDA_INLINE
+    {
+        for (int q = 0; q < length; ++q)
+        {
+            amounts.glideToward (targets, cs.amountGlide);
+            blockAmounts[q] = amounts;
+            bloomMix[q] = amounts.bloom;
+        }
+
+        const bool reflect = blockAmounts[0].early > amountOff || targets.early > amountOff;
+        pre.block (inL + from, inR + from, blockL, blockR, reflect ? earlySumL : nullptr, earlySumR, length);
+
+        for (int q = 0; q < length; ++q)
+        {
+            float xL = blockL[q], xR = blockR[q];
+            filters.process (xL, xR);
+            blockL[q] = blockDiffuses ? xL + shimmer.output * blockAmounts[q].shimmer : xL;
+            blockR[q] = blockDiffuses ? xR + shimmer.output * blockAmounts[q].shimmer : xR;
+        }
+        if (! blockDiffuses)
+            return;
+
+        diffusers.block (blockL, blockR, length);
+        if (bloomMix[0] > amountOff)
+            bloomer.block (blockL, blockR, bloomMix, length);
+    };
+
+    // The LFO phasors are renormalised between stretches of the loop, each up to the countdown's end,
+    // which keeps the renormalisation out of the sample loop.
+    for (int k = start; k < n;)
+    {
+        const int stretchStart = k, stretchEnd = std::min (n, k + renormaliseIn);
+        for (; k < stretchEnd; ++k)
+        {
+            if (blockPosition == blockLength)
+            {
+                blockPosition = 0;
+                blockLength = inputBlockLength (n - k);
+                if (blockLength > 0)
+                    runInputBlock (k, blockLength);
+            }
+
+            // 1. Mode fade: out to near silence, reconfigure, back in.
+            if (! (fadeDoneForFirst && k == start))
+            {
+                if (requestedMode == currentMode)
                 {
-                    heldL = yL;
-                    heldR = yR;
-                    hold -= 1.0f;
+                    fade += (1.0f - fade) * fadeGlide;
                 }
-                yL = heldL;
-                yR = heldR;
+                else
+                {
+                    fade += (0.0f - fade) * fadeGlide;
+                    if (fade < 0.002f)
+                    {
+                        renormaliseIn -= k - stretchStart;
+                        storeState();
+                        return k;
+                    }
+                }
             }
-            if (levels > 0.0f)
+
+            float xL, xR, eL = 0.0f, eR = 0.0f;
+            Amounts now;
+            if (blockLength > 0)
             {
-                yL = vintageQuantize (levels, yL);
-                yR = vintageQuantize (levels, yR);
+                // Steps 2 to 5 ran for the block, and 6 to 8 too when it diffused.
+                const int q = blockPosition++;
+                xL = blockL[q];
+                xR = blockR[q];
+                now = blockAmounts[q];
+                if (now.early > amountOff)
+                {
+                    eL = reflectionLevel (earlySumL[q], now.early);
+                    eR = reflectionLevel (earlySumR[q], now.early);
+                }
+
+                if (! blockDiffuses)
+                {
+                    xL += shimmer.output * now.shimmer;
+                    xR += shimmer.output * now.shimmer;
+                    diffusers.sample (xL, xR);
+                    if (now.bloom > amountOff)
+                        bloomer.sample (xL, xR, now.bloom);
+                }
             }
-            voutL0 += (yL - voutL0) * vintageC;
-            voutL1 += (voutL0 - voutL1) * vintageC;
-            yL = voutL1;
-            voutR0 += (yR - voutR0) * vintageC;
-            voutR1 += (voutR0 - voutR1) * vintageC;
-            yR = voutR1;
+            else
+            {
+                // 2. Glides.
+                if (! settled)
+                    pre.delay += (cs.preDelayTarget - pre.delay) * glide;
+                amounts.glideToward (targets, cs.amountGlide);
+                now = amounts;
+
+                if (! settled)
+                {
+                    diffusers.glideToward (cs.diffuserTargetLeft, cs.diffuserTargetRight, glide);
+                    if (now.bloom > amountOff)
+                        bloomer.glideToward (cs.bloomTarget, glide);
+                    network.glideToward (cs.lineTarget, cs.allpassATarget, cs.allpassBTarget, glide);
+                    placeReads();
+                }
+
+                // 3 and 4. Pre-delay and early reflections.
+                pre.sample (inL[k], inR[k], xL, xR);
+                if (now.early > amountOff)
+                {
+                    pre.reflections (eL, eR);
+                    eL = reflectionLevel (eL, now.early);
+                    eR = reflectionLevel (eR, now.early);
+                }
+
+                // 5. Input filters; 6. the shimmer feed from the previous sample; 7. diffusers; 8. bloom.
+                filters.process (xL, xR);
+                xL += shimmer.output * now.shimmer;
+                xR += shimmer.output * now.shimmer;
+                diffusers.sample (xL, xR);
+                if (now.bloom > amountOff)
+                    bloomer.sample (xL, xR, now.bloom);
+            }
+
+            // 9 and 10. Network.
+            float o[8];
+            network.sample (xL, xR, now.modulation, o);
+
+            // 11. Output taps; 12. shimmer; 13. vintage.
+            float yL, yR;
+            taps.sample (o, eL, eR, yL, yR);
+            shimmer.sample (yL, yR, now.shimmer);
+            vintage.process (yL, yR);
+
+            // 14. Level.
+            const float left = yL * outputGain * fade;
+            const float right = yR * outputGain * fade;
+            outL[k] = left;
+            outR[k] = right;
+            outputPeak = std::max (outputPeak, std::max (std::abs (left), std::abs (right)));
         }
 
-        // 14. Level.
-        const float left = yL * outputGain * fade;
-        const float right = yR * outputGain * fade;
-        outL[k] = left;
-        outR[k] = right;
-        outputPeak = std::max (outputPeak, std::max (std::abs (left), std::abs (right)));
+        renormaliseIn -= stretchEnd - stretchStart;
+        if (renormaliseIn == 0)
+        {
+            normaliseLinePhasors (network.modulators);
+            renormaliseIn = dsp::phasorRenormaliseInterval;
+        }
     }
 
     storeState();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
 
 #include <cstdint>
@@ -37,6 +38,14 @@ struct ReverbModeRow
     float outputLevel;
 };
 
+/** Allpass B's delay of a line in ms, from allpass A's at size scale 1 and the size scale: shorter
+    than A and not a multiple of it, so that the two allpasses' echoes do not line up. */
+template <typename T>
+constexpr T allpassBDelayMs (T allpassAMs, T sizeScale) noexcept
+{
+    return (T (0.61) * allpassAMs + T (0.7)) * sizeScale;
+}
+
 /** The row of a mode, the mode clamped to 0..5. */
 const ReverbModeRow& reverbModeTable (int mode) noexcept;
 
@@ -55,6 +64,18 @@ struct AllpassStage
 {
     RingBuffer buffer;
     float delay = 0.0f; // samples
+};
+
+/** The eight network lines' modulators: per line a slow and a fast LFO as rotating (cos, sin)
+    phasors with their steps, and a random drift gliding to targets drawn at random intervals. */
+struct ReverbLineModulators
+{
+    float slowCos[8], slowSin[8], slowStepCos[8], slowStepSin[8];
+    float fastCos[8], fastSin[8], fastStepCos[8], fastStepSin[8];
+    float driftValue[8], driftTarget[8], driftCoefficient[8];
+    int driftCountdown[8], driftInterval[8];
+    uint64_t driftRandomState[8];
+    dsp::RenormaliseCountdown renormalise;
 };
 
 /** The dub station's reverb: pre-delay, early reflections, diffusers and an 8-line modulated
@@ -96,7 +117,6 @@ private:
     struct CallSettings;
     void computeCallSettings (CallSettings& settings, const SpaceParams& params) const noexcept;
 
-    void countPhasorSamples (int n) noexcept;
     static float silenceLevelFor (const SpaceParams& params) noexcept;
 
     /** True when every delay glide rests on the target of these settings. */
@@ -122,11 +142,7 @@ private:
 
     float dampState[8] {};
     float lowCutState[8] {}; // 28 Hz, subtracted: the network's DC guard
-    float slowCos[8], slowSin[8], slowStepCos[8], slowStepSin[8];
-    float fastCos[8], fastSin[8], fastStepCos[8], fastStepSin[8];
-    float driftValue[8] {}, driftTarget[8] {}, driftCoefficient[8] {};
-    int driftCountdown[8] {}, driftInterval[8];
-    uint64_t driftRandomState[8] {};
+    ReverbLineModulators modulators {};
 
     float earlyTimeLeft[12] {}, earlyTimeRight[12] {};  // ms at size scale 1
     float earlyGainLeft[12] {}, earlyGainRight[12] {};
@@ -147,7 +163,6 @@ private:
 
     int32_t currentMode = -1;
     bool configured = false;
-    int phasorSampleCount = 0;
 
     // Silence: how many samples ago the input last held anything but zeros, or the network, its
     // allpasses or the output anything above silenceLevel; asleep once that reaches back further

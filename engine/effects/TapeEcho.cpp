@@ -15,11 +15,27 @@ using dsp::saturate;
 using dsp::nextRandomBits;
 using dsp::nextRandomFloat;
 using dsp::nextRandomInt;
-constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 
-// The record stage adds its bias of 0.04 before it saturates: a sum to record that, times 1.25, is
-// under half the float spacing at 0.04 (2^-29, 1.9e-9) vanishes into the bias, and the tape records
-// an exact zero. A tape and filters under this level keep every sum there whatever the feedback:
+// The record stage drives the tape by recordGain and biases it off centre by recordBias before it
+// saturates, so that the curve bends the two halves of a wave differently, as a biased tape head does;
+// the level is divided back by the gain afterwards.
+constexpr float recordGain = 1.25f;
+constexpr float recordBias = 0.04f;
+
+// What silence records through that stage: subtracted from every recorded sample, so that silence
+// records an exact 0.
+constexpr float recordRest = dsp::saturate (recordBias) / recordGain;
+
+// The repeats' head bump (the level of the band between its 70 Hz and 180 Hz low-passes, added to
+// the signal) and the output level that makes up for the tone low-passes' loss.
+constexpr float headBump = 0.45f;
+constexpr float repeatLevel = 1.2f;
+
+// A head whose gain has faded under this is skipped.
+constexpr float headOffGain = 0.00001f;
+
+// A sum to record that, times the record gain, is under half the float spacing at the bias (2^-29,
+// 1.9e-9) vanishes into the bias, and the tape records an exact zero. A tape and filters under this level keep every sum there whatever the feedback:
 // three heads read with the cubic's overshoot give at most 2.2e-10, the feedback filters at most 3.8
 // times that, and 110 % feedback and the gain of 1.25 still leave it under 1.3e-9.
 constexpr float deadZoneLevel = 1.0e-10f;
@@ -52,17 +68,23 @@ void cubicReads (const float* tape, int mask, int w0, const float* delays, float
         }
     }
     for (int q = from; q < to; ++q)
-        out[q] = p1[q] + f[q] * (0.5f * (p2[q] - p0[q])
-                                 + f[q] * ((p0[q] - 2.5f * p1[q] + 2.0f * p2[q] - 0.5f * p3[q])
-                                           + f[q] * (1.5f * (p1[q] - p2[q]) + 0.5f * (p3[q] - p0[q]))));
+        out[q] = dsp::catmullRom (p0[q], p1[q], p2[q], p3[q], f[q]);
 }
 
-/** One sample's turn of a (cos, sin) phasor by its step. */
-inline void turnPhasor (float& cosine, float& sine, float stepCos, float stepSin) noexcept
+/** One sample's turn of the tape-speed oscillators, each renormalised every so many samples: turning
+    by multiplication slowly changes their length. */
+inline void turnPhasors (dsp::RotatingPhasor& slow, dsp::RotatingPhasor& medium, dsp::RotatingPhasor& flutter,
+                         dsp::RenormaliseCountdown& renormalise) noexcept
 {
-    const float next = cosine * stepSin + stepCos * sine;
-    cosine = stepCos * cosine - stepSin * sine;
-    sine = next;
+    flutter.turn();
+    slow.turn();
+    medium.turn();
+    if (renormalise.due())
+    {
+        slow.normalise();
+        medium.normalise();
+        flutter.normalise();
+    }
 }
 
 /** One sample of the drift: a new random target when the countdown runs out, then the glide. */
@@ -76,32 +98,7 @@ inline void stepDrift (float& drift, float& target, int& countdown, uint64_t& ra
     }
     drift += (target - drift) * coefficient;
 }
-
-float onePole (float cornerHz, float fs) noexcept
-{
-    return 1.0f - std::exp (-twoPi * std::min (0.49f * fs, cornerHz) / fs);
-}
-
-float smoother (float seconds, float fs) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (seconds * fs));
-}
 } // namespace
-
-void normalisePhasor (float& cosine, float& sine) noexcept
-{
-    const float length = std::sqrt (cosine * cosine + sine * sine);
-    if (length > 0.0f)
-    {
-        cosine /= length;
-        sine /= length;
-    }
-    else
-    {
-        cosine = 1.0f;
-        sine = 0.0f;
-    }
-}
 
 void TapeEcho::prepare (double newSampleRate, float maxTime)
 {
@@ -113,24 +110,17 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     line.prepare ((int) ((maxTimeSeconds * 3.0f * 1.03f + 0.03f) * fs) + 64);
 
     // Angular steps of 0.55 Hz, 1.13 Hz and 6.3 Hz.
-    const auto setPhasor = [fs] (float startAngle, float stepAngle, float& c, float& s, float& stepC, float& stepS)
-    {
-        c = std::cos (startAngle);
-        s = std::sin (startAngle);
-        stepC = std::cos (stepAngle / fs);
-        stepS = std::sin (stepAngle / fs);
-    };
-    setPhasor (0.0f, 3.4557521f, slowCos, slowSin, slowStepCos, slowStepSin);
-    setPhasor (1.3f, 7.0999994f, mediumCos, mediumSin, mediumStepCos, mediumStepSin);
-    setPhasor (0.4f, 39.584068f, flutterCos, flutterSin, flutterStepCos, flutterStepSin);
-    phasorSampleCount = 0;
+    slowPhasor.start (0.0f, 3.4557521f / fs);
+    mediumPhasor.start (1.3f, 7.0999994f / fs);
+    flutterPhasor.start (0.4f, 39.584068f / fs);
+    renormalise = {};
 
     driftValue = 0.0f;
     driftTarget = 0.0f;
     driftCountdown = 0;
     driftRandomState = 7; // the same drift after every prepare
     driftInterval = std::max (1, (int) (newSampleRate / 0.7));
-    driftCoefficient = 1.0f - std::exp (-1.0f / (fs * 5.0f / 7.0f));
+    driftCoefficient = dsp::smoothingCoefficientOverSamples (fs * 5.0f / 7.0f);
 
     reset();
 }
@@ -170,13 +160,12 @@ void TapeEcho::sleep (int n) noexcept
 {
     // Only the tape-speed oscillators move on, step by step as a running echo turns them, so that
     // the wow meets the next sound exactly where it would have.
-    float sc = slowCos, ss = slowSin, mc = mediumCos, ms = mediumSin, fc = flutterCos, fsn = flutterSin;
+    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
+    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
     float drift = driftValue, driftGoal = driftTarget;
     int countdown = driftCountdown;
     uint64_t randomState = driftRandomState;
-
-    const float ssc = slowStepCos, sss = slowStepSin, msc = mediumStepCos, mss = mediumStepSin;
-    const float fsc = flutterStepCos, fss = flutterStepSin, driftCoef = driftCoefficient;
+    const float driftCoef = driftCoefficient;
 
     for (int i = 0; i < n;)
     {
@@ -185,9 +174,7 @@ void TapeEcho::sleep (int n) noexcept
 
         for (int r = 0; r < run; ++r)
         {
-            turnPhasor (fc, fsn, fsc, fss);
-            turnPhasor (sc, ss, ssc, sss);
-            turnPhasor (mc, ms, msc, mss);
+            turnPhasors (slow, medium, flutter, countdownToNormalise);
             drift += (driftGoal - drift) * driftCoef;
         }
 
@@ -199,38 +186,20 @@ void TapeEcho::sleep (int n) noexcept
 
         if (i < n)
         {
-            turnPhasor (fc, fsn, fsc, fss);
-            turnPhasor (sc, ss, ssc, sss);
-            turnPhasor (mc, ms, msc, mss);
+            turnPhasors (slow, medium, flutter, countdownToNormalise);
             stepDrift (drift, driftGoal, countdown, randomState, driftInterval, driftCoef);
             ++i;
         }
     }
 
-    slowCos = sc;
-    slowSin = ss;
-    mediumCos = mc;
-    mediumSin = ms;
-    flutterCos = fc;
-    flutterSin = fsn;
+    slowPhasor = slow;
+    mediumPhasor = medium;
+    flutterPhasor = flutter;
+    renormalise = countdownToNormalise;
     driftValue = drift;
     driftTarget = driftGoal;
     driftCountdown = countdown;
     driftRandomState = randomState;
-    countPhasorSamples (n);
-}
-
-void TapeEcho::countPhasorSamples (int n) noexcept
-{
-    // Turning by multiplication slowly changes the phasors' length: restore it now and then.
-    phasorSampleCount += n;
-    if (phasorSampleCount > 4096)
-    {
-        phasorSampleCount = 0;
-        normalisePhasor (slowCos, slowSin);
-        normalisePhasor (mediumCos, mediumSin);
-        normalisePhasor (flutterCos, flutterSin);
-    }
 }
 
 bool TapeEcho::filtersSilent (float level) const noexcept
@@ -284,16 +253,16 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             headGain[k] = gainTarget[k];
     }
 
-    const float timeCoefficient = smoother (0.35f, fs);
-    const float paramCoefficient = smoother (0.03f, fs);
-    const float headCoefficient = smoother (0.02f, fs);
-    const float inputCoefficient = onePole (45.0f, fs);
-    const float feedbackCoefficient = onePole (110.0f, fs);
-    const float recordCoefficient = onePole (8.0f, fs);
-    const float bump180Coefficient = onePole (180.0f, fs);
-    const float bump70Coefficient = onePole (70.0f, fs);
+    const float timeCoefficient = dsp::smoothingCoefficient (0.35f, fs);
+    const float paramCoefficient = dsp::smoothingCoefficient (0.03f, fs);
+    const float headCoefficient = dsp::smoothingCoefficient (0.02f, fs);
+    const float inputCoefficient = dsp::onePoleCoefficient (45.0f, fs);
+    const float feedbackCoefficient = dsp::onePoleCoefficient (110.0f, fs);
+    const float recordCoefficient = dsp::onePoleCoefficient (8.0f, fs);
+    const float bump180Coefficient = dsp::onePoleCoefficient (180.0f, fs);
+    const float bump70Coefficient = dsp::onePoleCoefficient (70.0f, fs);
     const float t = clampToRange (params.tone, 0.0f, 1.0f);
-    const float toneCoefficient = onePole (2200.0f + 6800.0f * t * t, fs);
+    const float toneCoefficient = dsp::onePoleCoefficient (2200.0f + 6800.0f * t * t, fs);
 
     // Equal-power head pans: width spreads heads 1 and 2 apart, head 3 stays centred.
     const float w = widthTarget;
@@ -312,9 +281,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     float time = smoothedTime, feedback = smoothedFeedback, wow = smoothedWow, width = smoothedWidth;
     float gain0 = headGain[0], gain1 = headGain[1], gain2 = headGain[2];
-    float sc = slowCos, ss = slowSin, mc = mediumCos, ms = mediumSin, fc = flutterCos, fsn = flutterSin;
-    const float ssc = slowStepCos, sss = slowStepSin, msc = mediumStepCos, mss = mediumStepSin;
-    const float fsc = flutterStepCos, fss = flutterStepSin;
+    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
+    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
     float drift = driftValue, driftGoal = driftTarget;
     int countdown = driftCountdown;
     const int interval = driftInterval;
@@ -349,13 +317,11 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             gain1 += (gainTarget[1] - gain1) * headCoefficient;
             gain2 += (gainTarget[2] - gain2) * headCoefficient;
 
-            turnPhasor (fc, fsn, fsc, fss);
-            turnPhasor (sc, ss, ssc, sss);
-            turnPhasor (mc, ms, msc, mss);
+            turnPhasors (slow, medium, flutter, countdownToNormalise);
             stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
-            const float speed = (0.004f * ss + 0.0018f * ms + 0.0028f * drift + 0.0006f * fsn)
+            const float speed = (0.004f * slow.sine + 0.0018f * medium.sine + 0.0028f * drift + 0.0006f * flutter.sine)
                                 * (wowAmount * std::sqrt (wowAmount));
             const float baseDelay = (1.0f + speed) * fs * time;
             const float rightOffset = width * 0.006f * fs;
@@ -401,7 +367,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 for (int k = 0; k < 3; ++k)
                 {
                     const float g = gainOf[k][q];
-                    if (g < 0.00001f)
+                    if (g < headOffGain)
                         continue;
                     mono += g * tapL[k][q];
                     sumL += panL[k] * g * tapL[k][q];
@@ -412,19 +378,19 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 toneL2 += (toneL1 - toneL2) * toneCoefficient;
                 bumpL180 += (toneL2 - bumpL180) * bump180Coefficient;
                 bumpL70 += (toneL2 - bumpL70) * bump70Coefficient;
-                const float yL = (toneL2 + 0.45f * (bumpL180 - bumpL70)) * 1.2f;
+                const float yL = (toneL2 + headBump * (bumpL180 - bumpL70)) * repeatLevel;
 
                 toneR1 += (sumR - toneR1) * toneCoefficient;
                 toneR2 += (toneR1 - toneR2) * toneCoefficient;
                 bumpR180 += (toneR2 - bumpR180) * bump180Coefficient;
                 bumpR70 += (toneR2 - bumpR70) * bump70Coefficient;
-                const float yR = (toneR2 + 0.45f * (bumpR180 - bumpR70)) * 1.2f;
+                const float yR = (toneR2 + headBump * (bumpR180 - bumpR70)) * repeatLevel;
 
                 fbTone1 += (mono - fbTone1) * toneCoefficient;
                 fbTone2 += (fbTone1 - fbTone2) * toneCoefficient;
                 fbBump180 += (fbTone2 - fbBump180) * bump180Coefficient;
                 fbBump70 += (fbTone2 - fbBump70) * bump70Coefficient;
-                const float bumped = fbTone2 + 0.45f * (fbBump180 - fbBump70);
+                const float bumped = fbTone2 + headBump * (fbBump180 - fbBump70);
                 fbLp += (bumped - fbLp) * feedbackCoefficient;
                 const float repeats = bumped - fbLp;
 
@@ -432,8 +398,9 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 const float mid = (sanitise (inL[i]) + sanitise (inR[i])) * 0.5f;
                 inLp += (mid - inLp) * inputCoefficient;
                 const float x = mid - inLp;
-                const float v = clampToRange ((x + feedbackOf[q] * repeats) * 1.25f + 0.04f, -3.0f, 3.0f);
-                const float recorded = saturate (v) / 1.25f - 0.031984836f; // silence records 0
+                const float v = clampToRange ((x + feedbackOf[q] * repeats) * recordGain + recordBias,
+                                              -dsp::saturationLimit, dsp::saturationLimit);
+                const float recorded = saturate (v) / recordGain - recordRest;
                 recLp += (recorded - recLp) * recordCoefficient;
                 const float written = recorded - recLp;
                 line.write (written);
@@ -453,12 +420,10 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     headGain[0] = gain0;
     headGain[1] = gain1;
     headGain[2] = gain2;
-    slowCos = sc;
-    slowSin = ss;
-    mediumCos = mc;
-    mediumSin = ms;
-    flutterCos = fc;
-    flutterSin = fsn;
+    slowPhasor = slow;
+    mediumPhasor = medium;
+    flutterPhasor = flutter;
+    renormalise = countdownToNormalise;
     driftValue = drift;
     driftTarget = driftGoal;
     driftCountdown = countdown;
@@ -478,8 +443,6 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     outputTone2[1] = toneR2;
     outputBump180[1] = bumpR180;
     outputBump70[1] = bumpR70;
-
-    countPhasorSamples (n);
 
     // Asleep once the tape holds silence as far back as any head can read, the filters have died
     // away and the glides rest on their targets. The usual silence is enough while the loop gain is

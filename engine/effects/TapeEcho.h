@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
 
 #include <cstdint>
@@ -14,9 +15,6 @@ struct EchoParams
     float wow = 0.0f;          // 0..1
     float width = 0.0f;        // 0..1
 };
-
-/** Divides a (cos, sin) phasor by its length; a pair of length 0 becomes (1, 0). */
-void normalisePhasor (float& cosine, float& sine) noexcept;
 
 /** The dub tape echo: one saturating tape line read by up to three heads, with wow, flutter and drift. */
 class TapeEcho
@@ -48,17 +46,14 @@ public:
     int64_t processedSamples() const noexcept { return processedSampleCount; }
 
 private:
-    void countPhasorSamples (int n) noexcept;
     bool filtersSilent (float level) const noexcept;
     double sampleRate = 44100.0;
     float maxTimeSeconds = 2.5f;
     RingBuffer line;
 
-    // Tape-speed oscillators as rotating phasors: state (cos, sin) and per-sample step.
-    float slowCos = 1.0f, slowSin = 0.0f, slowStepCos = 1.0f, slowStepSin = 0.0f;
-    float mediumCos = 1.0f, mediumSin = 0.0f, mediumStepCos = 1.0f, mediumStepSin = 0.0f;
-    float flutterCos = 1.0f, flutterSin = 0.0f, flutterStepCos = 1.0f, flutterStepSin = 0.0f;
-    int phasorSampleCount = 0;
+    // Tape-speed oscillators: slow and medium wow, flutter.
+    dsp::RotatingPhasor slowPhasor, mediumPhasor, flutterPhasor;
+    dsp::RenormaliseCountdown renormalise;
 
     float driftValue = 0.0f;
     float driftTarget = 0.0f;
