@@ -734,7 +734,7 @@ LEVELS = {
     "Silk Wave": -1.6,
     "Sober Wave": 3.7,
     "Spinning Shelter": -2.3,
-    "Stark Signal": 6.6,
+    "Stark Signal": 6.2,
     "Stretched Shelter": 2.2,
     "Submerged Plate": 2.8,
     "Tape Rooftop Drift": 2.1,
