@@ -1,5 +1,7 @@
 #include "engine/voice/VoiceRenderCore.h"
 
+#include "engine/dsp/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,8 +91,8 @@ CallCoefficients voicerender::makeCallCoefficients (const VoiceSettings& s, doub
     c.noiseAmount = s.noise * 0.35f;
     c.fatCoefficient = 1.0f - std::exp (-942.47784f / fs);
 
-    c.keysIndexCoefficient = 1.0f - std::exp (-1.0f / (0.45f * fs));
-    c.glassIndexCoefficient = 1.0f - std::exp (-1.0f / (1.2f * fs));
+    c.keysIndexCoefficient = dsp::smoothingCoefficient (0.45f, fs);
+    c.glassIndexCoefficient = dsp::smoothingCoefficient (1.2f, fs);
     c.tineDecay = std::exp (-1.0f / (0.035f * fs));
     c.clickDecay = std::exp (-1.0f / (0.18f * fs));
     c.keyNoiseDecay = std::exp (-1.0f / (0.003f * fs));
