@@ -11,8 +11,8 @@
 //
 //     plinkwell_render_digest --wav FOLDER "Preset Name" ...
 //
-// writes that performance of the named presets as 24-bit WAV files instead, for listening and for
-// spectrograms.
+// writes that performance of the named presets as 24-bit WAV files instead, to listen to them and
+// to look at their frequencies over time.
 #include "engine/PlinkwellProcessor.h"
 #include "model/PresetLibrary.h"
 
