@@ -1,15 +1,10 @@
 #include "engine/PlinkwellProcessor.h"
 
-namespace
-{
-constexpr float echoMaxSeconds = 2.5f; // the longest head-1 time the tape line is sized for
-} // namespace
-
 void PlinkwellProcessor::prepareEffects()
 {
     drive.prepare (sampleRate);
     chorus.prepare (sampleRate);
-    tapeEcho.prepare (sampleRate, echoMaxSeconds);
+    tapeEcho.prepare (sampleRate, TapeEcho::longestTimeSeconds);
     spaceReverb.prepare (sampleRate);
 }
 

@@ -21,11 +21,6 @@ const juce::Identifier formatVersionProperty ("formatVersion");
 // existed, are format 1.
 constexpr int stateFormatVersion = 1;
 
-// The filter choices the character of an old state is decided by.
-constexpr int lp24FilterType = 0;
-constexpr float ladderCharacter = 1.0f;
-constexpr float vintageCharacter = 3.0f;
-
 /** The document of a binary XML block, or null when the header is not ours or the XML is
     unusable (the guarded parser also refuses broken UTF-8 and real nesting beyond 16). */
 std::unique_ptr<juce::XmlElement> documentOfBinaryXml (const void* data, size_t size)
@@ -180,8 +175,9 @@ void PlinkwellProcessor::setStateInformation (const void* data, int sizeInBytes)
     // sound. Decided once every stored value is in, from the filter type as loaded.
     if (! characterStored)
         restore (ParameterIndex::filterCharacter,
-                 juce::roundToInt (getParameterValue (ParameterIndex::filterType)) != lp24FilterType ? vintageCharacter
-                                                                                                      : ladderCharacter);
+                 juce::roundToInt (getParameterValue (ParameterIndex::filterType)) != FilterType::lp24
+                     ? (float) FilterCharacter::vintage
+                     : (float) FilterCharacter::ladder);
 
     setPresetNameAndKey (loaded.getProperty (presetNameProperty, "Init").toString(),
                          loaded.getProperty (presetKeyProperty, {}).toString());

@@ -1,6 +1,7 @@
 #include "engine/TailLength.h"
 
 #include "engine/effects/SpaceReverb.h"
+#include "engine/effects/TapeEcho.h"
 #include "engine/voice/VoiceEngine.h"
 #include "model/ParameterLayout.h"
 
@@ -38,7 +39,7 @@ constexpr double longestTail = 3600.0;      // a sound still ringing after an ho
 constexpr double heldSeconds = 1.0;         // the reference chord sounds this long before its release
 constexpr double voiceEndLevel = VoiceEngine::voiceEndLevel; // a released voice stops below this amplitude
 constexpr double envelopeRate = 4.6;        // decay and release cover 99 % in their time: exp (-4.6 t / time)
-constexpr double longestEchoSeconds = 2.5;  // head 1's limit on the tape line the processor prepares
+constexpr double longestEchoSeconds = TapeEcho::longestTimeSeconds; // head 1's limit on the tape line
 
 // Partials beat against each other, so a sustained chord's peaks rise a little above its sustain
 // level times the attack's peak (measured up to about 1.5 dB).

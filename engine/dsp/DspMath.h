@@ -45,6 +45,12 @@ inline float smoothingCoefficient (float seconds, float fs) noexcept
     return smoothingCoefficientOverSamples (seconds * fs);
 }
 
+/** The same worked out in double, for a rate given as a double. */
+inline float smoothingCoefficient (double seconds, double fs) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (fs * seconds)));
+}
+
 /** The Catmull-Rom cubic through four neighbouring samples, at fraction f of the way from p1 to p2
     (p0 lies before p1, p3 after p2): it passes through every sample and keeps the slope continuous,
     so a modulated read does not buzz the way a linear one does. */

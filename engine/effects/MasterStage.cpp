@@ -18,11 +18,6 @@ float gainOfDb (float db) noexcept
     return std::pow (10.0f, db / 20.0f);
 }
 
-float glideCoefficient (double sampleRate, double seconds) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-}
-
 /** The fractional part of a beat count in [0, 1): exactly what fmod (a, 1) gives with 1 added to a
     negative remainder, without the library's slow exact division. Both subtract the whole part
     (the floor, for a negative count, is one below the truncation), which rounds once at most. */
@@ -63,8 +58,8 @@ float MasterStage::softClip (float x) noexcept
 
 void MasterStage::prepare (double sampleRate, float volumeDb) noexcept
 {
-    pumpCoefficient = glideCoefficient (sampleRate, pumpGlideSeconds);
-    volumeCoefficient = glideCoefficient (sampleRate, volumeGlideSeconds);
+    pumpCoefficient = dsp::smoothingCoefficient (pumpGlideSeconds, sampleRate);
+    volumeCoefficient = dsp::smoothingCoefficient (volumeGlideSeconds, sampleRate);
     meterDecay = (float) std::pow (meterFall, meterFallRate / (meterFallSamples * sampleRate));
     pumpGain = 1.0f;
     volumeGain = gainOfDb (volumeDb);

@@ -1303,12 +1303,8 @@ struct Shimmer
             return;
         }
         line.write ((yL + yR) * 0.5f);
-        phase += step;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        float phase2 = phase + 0.5f;
-        if (phase2 >= 1.0f)
-            phase2 -= 1.0f;
+        phase = dsp::stepPhase (phase, step);
+        const float phase2 = dsp::stepPhase (phase, 0.5f); // the second tap, half a turn on
         const float shimMax = line.maxDelay;
         const float tap1 = line.read (ReadPoint (clampToRange ((1.0f - phase) * window + 1.0f, 0.0f, shimMax), shimMax));
         const float tap2 = line.read (ReadPoint (clampToRange ((1.0f - phase2) * window + 1.0f, 0.0f, shimMax), shimMax));

@@ -129,9 +129,8 @@ void TapeEcho::reset() noexcept
 {
     line.clear();
     inputLowpass = recordLowpass = 0.0f;
-    feedbackTone1 = feedbackTone2 = feedbackBump180 = feedbackBump70 = feedbackLowpass = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        outputTone1[c] = outputTone2[c] = outputBump180[c] = outputBump70[c] = 0.0f;
+    feedbackLowpass = 0.0f;
+    feedbackTone = outputToneL = outputToneR = {};
     for (float& g : headGain)
         g = 0.0f;
     smoothedTime = -1.0f;
@@ -204,10 +203,9 @@ void TapeEcho::sleep (int n) noexcept
 
 bool TapeEcho::filtersSilent (float level) const noexcept
 {
-    const float states[] = { inputLowpass, recordLowpass, feedbackTone1, feedbackTone2, feedbackBump180,
-                             feedbackBump70, feedbackLowpass, outputTone1[0], outputTone1[1], outputTone2[0],
-                             outputTone2[1], outputBump180[0], outputBump180[1], outputBump70[0], outputBump70[1] };
-    return std::all_of (std::begin (states), std::end (states), [level] (float x) { return std::abs (x) <= level; });
+    const float states[] = { inputLowpass, recordLowpass, feedbackLowpass };
+    return std::all_of (std::begin (states), std::end (states), [level] (float x) { return std::abs (x) <= level; })
+           && feedbackTone.silent (level) && outputToneL.silent (level) && outputToneR.silent (level);
 }
 
 void TapeEcho::process (const float* inL, const float* inR, float* outL, float* outR, int n,
@@ -290,10 +288,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     uint64_t randomState = driftRandomState;
 
     float inLp = inputLowpass, recLp = recordLowpass;
-    float fbTone1 = feedbackTone1, fbTone2 = feedbackTone2, fbBump180 = feedbackBump180, fbBump70 = feedbackBump70;
     float fbLp = feedbackLowpass;
-    float toneL1 = outputTone1[0], toneL2 = outputTone2[0], bumpL180 = outputBump180[0], bumpL70 = outputBump70[0];
-    float toneR1 = outputTone1[1], toneR2 = outputTone2[1], bumpR180 = outputBump180[1], bumpR70 = outputBump70[1];
+    RepeatTone fbTone = feedbackTone, toneL = outputToneL, toneR = outputToneR;
 
     // The heads read at least 10 ms back, so a block shorter than that reads only tape recorded
     // before it: the reads of a whole block go first, then the filters and the record stage.
@@ -374,23 +370,12 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                     sumR += panR[k] * g * tapR[k][q];
                 }
 
-                toneL1 += (sumL - toneL1) * toneCoefficient;
-                toneL2 += (toneL1 - toneL2) * toneCoefficient;
-                bumpL180 += (toneL2 - bumpL180) * bump180Coefficient;
-                bumpL70 += (toneL2 - bumpL70) * bump70Coefficient;
-                const float yL = (toneL2 + headBump * (bumpL180 - bumpL70)) * repeatLevel;
-
-                toneR1 += (sumR - toneR1) * toneCoefficient;
-                toneR2 += (toneR1 - toneR2) * toneCoefficient;
-                bumpR180 += (toneR2 - bumpR180) * bump180Coefficient;
-                bumpR70 += (toneR2 - bumpR70) * bump70Coefficient;
-                const float yR = (toneR2 + headBump * (bumpR180 - bumpR70)) * repeatLevel;
-
-                fbTone1 += (mono - fbTone1) * toneCoefficient;
-                fbTone2 += (fbTone1 - fbTone2) * toneCoefficient;
-                fbBump180 += (fbTone2 - fbBump180) * bump180Coefficient;
-                fbBump70 += (fbTone2 - fbBump70) * bump70Coefficient;
-                const float bumped = fbTone2 + headBump * (fbBump180 - fbBump70);
+                const float yL = toneL.process (sumL, toneCoefficient, bump180Coefficient, bump70Coefficient, headBump)
+                                 * repeatLevel;
+                const float yR = toneR.process (sumR, toneCoefficient, bump180Coefficient, bump70Coefficient, headBump)
+                                 * repeatLevel;
+                const float bumped =
+                    fbTone.process (mono, toneCoefficient, bump180Coefficient, bump70Coefficient, headBump);
                 fbLp += (bumped - fbLp) * feedbackCoefficient;
                 const float repeats = bumped - fbLp;
 
@@ -430,19 +415,10 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     driftRandomState = randomState;
     inputLowpass = inLp;
     recordLowpass = recLp;
-    feedbackTone1 = fbTone1;
-    feedbackTone2 = fbTone2;
-    feedbackBump180 = fbBump180;
-    feedbackBump70 = fbBump70;
     feedbackLowpass = fbLp;
-    outputTone1[0] = toneL1;
-    outputTone2[0] = toneL2;
-    outputBump180[0] = bumpL180;
-    outputBump70[0] = bumpL70;
-    outputTone1[1] = toneR1;
-    outputTone2[1] = toneR2;
-    outputBump180[1] = bumpR180;
-    outputBump70[1] = bumpR70;
+    feedbackTone = fbTone;
+    outputToneL = toneL;
+    outputToneR = toneR;
 
     // Asleep once the tape holds silence as far back as any head can read, the filters have died
     // away and the glides rest on their targets. The usual silence is enough while the loop gain is

@@ -3,6 +3,7 @@
 #include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
 
+#include <cmath>
 #include <cstdint>
 
 /** One slice's echo settings, built by the processor from the parameter snapshot. */
@@ -20,6 +21,9 @@ struct EchoParams
 class TapeEcho
 {
 public:
+    /** The longest head-1 time the instrument sizes its tape line for (the tail estimate reads it too). */
+    static constexpr float longestTimeSeconds = 2.5f;
+
     /** Allocates the line for three heads at the longest time, restarts the wow and drift, then resets. */
     void prepare (double newSampleRate, float maxTime);
 
@@ -71,11 +75,32 @@ private:
 
     float inputLowpass = 0.0f;   // 45 Hz, subtracted: the record high-pass
     float recordLowpass = 0.0f;  // 8 Hz, subtracted: the record DC blocker
-    float feedbackTone1 = 0.0f, feedbackTone2 = 0.0f;
-    float feedbackBump180 = 0.0f, feedbackBump70 = 0.0f;
     float feedbackLowpass = 0.0f; // 110 Hz, subtracted: the feedback high-pass
-    float outputTone1[2] {}, outputTone2[2] {};
-    float outputBump180[2] {}, outputBump70[2] {};
+
+    /** The colour of what the heads read: two tone low-passes, then the head bump (the band between a
+        70 Hz and a 180 Hz low-pass) added back. The repeats fed back and each output have one. */
+    struct RepeatTone
+    {
+        float tone1 = 0.0f, tone2 = 0.0f, bump180 = 0.0f, bump70 = 0.0f;
+
+        float process (float x, float toneCoefficient, float bump180Coefficient, float bump70Coefficient,
+                       float bumpLevel) noexcept
+        {
+            tone1 += (x - tone1) * toneCoefficient;
+            tone2 += (tone1 - tone2) * toneCoefficient;
+            bump180 += (tone2 - bump180) * bump180Coefficient;
+            bump70 += (tone2 - bump70) * bump70Coefficient;
+            return tone2 + bumpLevel * (bump180 - bump70);
+        }
+
+        bool silent (float level) const noexcept
+        {
+            return std::abs (tone1) <= level && std::abs (tone2) <= level && std::abs (bump180) <= level
+                   && std::abs (bump70) <= level;
+        }
+    };
+
+    RepeatTone feedbackTone, outputToneL, outputToneR;
 
     // Silence: how many samples ago the tape last recorded, or the output last played, anything
     // above silenceLevel (quietRun) or above the record stage's dead zone (deadRun).
