@@ -66,14 +66,10 @@ PLINKWELL_ALWAYS_INLINE F4 loadMaskLanes (const uint32_t* x) noexcept
     return _mm_castsi128_ps (_mm_load_si128 (reinterpret_cast<const __m128i*> (x)));
 }
 
-/** sin (2 pi x) from the (entry, slope) pairs: the interpolation of voicedsp::sineLookup. */
-PLINKWELL_ALWAYS_INLINE F4 sineLookup4 (const float* pairs, F4 x) noexcept
+/** The sine table read at each lane's index, interpolated by how far b lies past it: each entry's
+    value and slope sit side by side in pairs, so one load brings both. */
+PLINKWELL_ALWAYS_INLINE F4 interpolateSinePairs4 (const float* pairs, __m128i index, F4 b) noexcept
 {
-    const F4 t = truncated (x);
-    const F4 floorX = select (t > x, t - 1.0f, t);
-    const F4 f = x - floorX;
-    const F4 b = f * (float) voicedsp::sineTableSize;
-    const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (b.v, _mm_set1_ps ((float) (voicedsp::sineTableSize - 1))));
     alignas (16) int32_t i[4];
     _mm_store_si128 (reinterpret_cast<__m128i*> (i), index);
     auto pair = [pairs] (int32_t k) { return reinterpret_cast<const __m64*> (pairs + 2 * k); };
@@ -84,6 +80,17 @@ PLINKWELL_ALWAYS_INLINE F4 sineLookup4 (const float* pairs, F4 x) noexcept
     return a + slope * (b - F4 (_mm_cvtepi32_ps (index)));
 }
 
+/** sin (2 pi x) from the (entry, slope) pairs: the interpolation of voicedsp::sineLookup. */
+PLINKWELL_ALWAYS_INLINE F4 sineLookup4 (const float* pairs, F4 x) noexcept
+{
+    const F4 t = truncated (x);
+    const F4 floorX = select (t > x, t - 1.0f, t);
+    const F4 f = x - floorX;
+    const F4 b = f * (float) voicedsp::sineTableSize;
+    const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (b.v, _mm_set1_ps ((float) (voicedsp::sineTableSize - 1))));
+    return interpolateSinePairs4 (pairs, index, b);
+}
+
 /** sineLookup4 for x >= 0, as every phase is: there the floor is the truncation, and x minus
     it is exact and below 1, so the index stays below 4096. The same result with less work; the
     mask only keeps a NaN phase (which no valid setting gives) inside the table. */
@@ -91,14 +98,7 @@ PLINKWELL_ALWAYS_INLINE F4 sineLookupOfPhase4 (const float* pairs, F4 x) noexcep
 {
     const F4 b = (x - truncated (x)) * (float) voicedsp::sineTableSize;
     const __m128i index = _mm_and_si128 (_mm_cvttps_epi32 (b.v), _mm_set1_epi32 (voicedsp::sineTableSize - 1));
-    alignas (16) int32_t i[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (i), index);
-    auto pair = [pairs] (int32_t k) { return reinterpret_cast<const __m64*> (pairs + 2 * k); };
-    const __m128 p01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (i[0])), pair (i[1]));
-    const __m128 p23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (i[2])), pair (i[3]));
-    const F4 a = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
-    const F4 slope = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
-    return a + slope * (b - F4 (_mm_cvtepi32_ps (index)));
+    return interpolateSinePairs4 (pairs, index, b);
 }
 
 PLINKWELL_ALWAYS_INLINE F4 polyBlep4 (F4 t, F4 dt) noexcept
