@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -116,4 +118,18 @@ inline StereoSignal makeHostileSignal (int n)
         s.right[(std::size_t) i] = specials[(i / 37 + 2) % 5];
     }
     return s;
+}
+
+/** Expects blocks of 1, 7, 64, 512 and 4096 samples to give, bit for bit, what one call of all
+    `length` samples gives; render (blockSize) runs a fresh effect over the whole signal. */
+inline void expectSameForEveryBlockSize (int length, const std::function<StereoSignal (int blockSize)>& render)
+{
+    const auto reference = render (length);
+    for (const int blockSize : { 1, 7, 64, 512, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        const auto s = render (blockSize);
+        EXPECT_EQ (s.left, reference.left);
+        EXPECT_EQ (s.right, reference.right);
+    }
 }

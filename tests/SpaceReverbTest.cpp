@@ -439,22 +439,14 @@ TEST (SpaceReverb, ResultsDoNotDependOnTheBlockSize)
             p.modulation = 1.0f;
             p.predelayMs = 12.0f;
             p.vintage = vintage;
-            const auto run = [&] (int blockSize)
+            expectSameForEveryBlockSize (input.size(), [&] (int blockSize)
             {
                 SpaceReverb reverb;
                 reverb.prepare (rate);
                 auto s = input;
                 runReverb (reverb, s, p, blockSize);
                 return s;
-            };
-            const auto reference = run (input.size());
-            for (const int blockSize : { 1, 7, 64, 512, 4096 })
-            {
-                SCOPED_TRACE (blockSize);
-                const auto s = run (blockSize);
-                EXPECT_EQ (s.left, reference.left);
-                EXPECT_EQ (s.right, reference.right);
-            }
+            });
         }
 }
 

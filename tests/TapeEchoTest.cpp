@@ -251,22 +251,14 @@ TEST (TapeEcho, ResultsDoNotDependOnTheBlockSize)
     p.width = 0.7f;
     p.feedback = 0.7f;
     const auto input = makeNoise ((int) (0.6 * rate), 0.3f);
-    const auto run = [&] (int blockSize)
+    expectSameForEveryBlockSize (input.size(), [&] (int blockSize)
     {
         TapeEcho echo;
         echo.prepare (rate, 2.5f);
         auto s = input;
         runEcho (echo, s, p, blockSize);
         return s;
-    };
-    const auto reference = run (input.size());
-    for (const int blockSize : { 1, 7, 64, 512, 4096 })
-    {
-        SCOPED_TRACE (blockSize);
-        const auto s = run (blockSize);
-        EXPECT_EQ (s.left, reference.left);
-        EXPECT_EQ (s.right, reference.right);
-    }
+    });
 }
 
 TEST (TapeEcho, ExtremeSettingsGiveFiniteOutput)
