@@ -166,6 +166,33 @@ standalone)
     windows="$(wine "$tool" list | tr -d '\r')"
     [ "$windows" = "Plinkwell" ] || fail "expected only the Plinkwell window after 3 s, found: '${windows}'"
 
+    # The editor redraws by itself: a click on the chord grid's "m7" key lights the key on the
+    # screen, with nothing but the click asking for a repaint (the tool reads the screen, which
+    # asks the window for nothing).
+    read -r client_width client_height <<<"$(wine "$tool" size Plinkwell | tr -d '\r')"
+    [ -n "${client_height:-}" ] || fail "could not read the size of the Plinkwell window"
+    # A fresh data folder opens the editor at 1120 x 720 (scale 0.8), below JUCE's title bar with
+    # equal borders left, right and below. "m7", the first key of the minor row, spans 72..104 x
+    # 80..98 of it; the middle of the key is sampled.
+    border=$(( (client_width - 1120) / 2 ))
+    top=$(( client_height - 720 - border ))
+    key=( $(( border + 76 )) $(( top + 82 )) 24 12 )
+    # Unlit, the key is a grey keycap; lit, it takes the minor family's blue (0x5b9cf0).
+    isLit() {
+        local red green blue
+        read -r red green blue <<<"$1"
+        [ -n "${blue:-}" ] && [ $(( blue - red )) -ge 50 ]
+    }
+    before="$(wine "$tool" colour Plinkwell "${key[@]}" | tr -d '\r')"
+    [ -n "$before" ] && ! isLit "$before" || fail "the m7 key is not shown unlit before the click (mean colour '$before')"
+    wine "$tool" click Plinkwell $(( border + 88 )) $(( top + 89 )) || fail "could not click the m7 key"
+    for _ in $(seq 10); do
+        after="$(wine "$tool" colour Plinkwell "${key[@]}" | tr -d '\r')"
+        isLit "$after" && break
+        sleep 0.5
+    done
+    isLit "$after" || fail "the screen does not show the m7 key lit after a click (mean colour $before before, $after after)"
+
     # What the window's close button does.
     wine "$tool" close Plinkwell || fail "could not ask the Plinkwell window to close"
 
@@ -195,7 +222,7 @@ standalone)
         fail "the program reported a crash, an assertion or leaks"
     fi
 
-    echo "PASS: Plinkwell.exe started without an audio device, kept running and quit cleanly"
+    echo "PASS: Plinkwell.exe started without an audio device, redrew a clicked key, kept running and quit cleanly"
     finish 0
     ;;
 
