@@ -1,5 +1,6 @@
 #include "editor/DrawingKit.h"
 
+#include "editor/EmbeddedTypeface.h"
 #include "editor/Palette.h"
 #include "editor/Skins.h"
 
@@ -93,8 +94,7 @@ juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
 juce::Typeface::Ptr embeddedTypeface()
 {
     static const juce::Typeface::Ptr typeface =
-        juce::Typeface::createSystemTypefaceFor (BinaryData::LeagueSpartanBold_otf,
-                                                 (size_t) BinaryData::LeagueSpartanBold_otfSize);
+        createEmbeddedTypeface (BinaryData::LeagueSpartanBold_otf, (size_t) BinaryData::LeagueSpartanBold_otfSize);
     return typeface;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/MainPanel.h"
+#include "editor/RepaintPump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,6 +34,8 @@ private:
     MainPanel panel;
     float scale = defaultScale;
     bool settingScale = false;
+    // Keeps this window, its menus and its dialogs redrawing where the system sends no vertical blank.
+    juce::SharedResourcePointer<RepaintPump> repaintPump;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlinkwellEditor)
 };

@@ -3,6 +3,7 @@
 #include "editor/Palette.h"
 
 #include "PlinkwellResources.h"
+#include "TextInk.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,16 @@ TEST (Font, IsTheEmbeddedTypefaceEverywhere)
     const auto fallback = look.getTypefaceForFont (juce::Font (14.0f));
     ASSERT_NE (fallback, nullptr);
     EXPECT_EQ (fallback->getName(), juce::String ("League Spartan"));
+}
+
+// The Windows test run holds the Windows build to the same figures.
+TEST (Font, TextLeavesTheInkThePanelWasFittedTo)
+{
+    for (const auto& c : textink::cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " at " + juce::String (c.height));
+        EXPECT_EQ (textink::measureInk (c.text, c.height), c.ink) << textink::measureInk (c.text, c.height).toString();
+    }
 }
 
 TEST (EngravedText, BlanksAdvanceWithoutInkAndGetNoLetterSpacing)

@@ -10,7 +10,9 @@
 // --browser shows the preset browser, --search types a search into it (and shows it), and
 // --own N first saves N presets of the user's own, spread over the categories.
 // The instrument runs in a temporary HOME, so no stored setting or preset changes the picture;
-// its settings there switch the automatic update check off, so the tool sends no request.
+// its settings there switch the automatic update check off, so the tool sends no request. The
+// Windows build keeps its data under the shell's application-data folder instead, which no
+// process can move for itself: scripts/snapshot --windows runs it under Wine with a new, empty one.
 
 #include "MessagePump.h"
 #include "editor/PlinkwellEditor.h"
@@ -121,6 +123,26 @@ void saveOwnPresets (PlinkwellProcessor& processor, int count)
     }
 }
 
+/** The run's own data folder: a temporary HOME on Linux, removed again at the end. */
+class PrivateDataFolder
+{
+public:
+   #if JUCE_WINDOWS
+    PrivateDataFolder() = default;
+   #else
+    PrivateDataFolder()
+    {
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~PrivateDataFolder() { home.deleteRecursively(); }
+
+private:
+    const juce::File home = juce::File::createTempFile ("plinkwell-snapshot-home");
+   #endif
+};
+
 PresetBrowser* findBrowser (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -133,10 +155,7 @@ PresetBrowser* findBrowser (juce::Component& parent)
 
 int main (int argc, char** argv)
 {
-    const auto home = juce::File::createTempFile ("plinkwell-snapshot-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
+    [[maybe_unused]] const PrivateDataFolder dataFolder;
     int status = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
@@ -208,6 +227,5 @@ int main (int argc, char** argv)
         }
     }
 
-    home.deleteRecursively();
     return status;
 }

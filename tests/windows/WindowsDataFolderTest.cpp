@@ -4,30 +4,17 @@
 //
 // Prints one PASS or FAIL line per check and exits non-zero when any check failed.
 
+#include "CheckReport.h"
 #include "model/AppDataFolder.h"
 #include "model/SettingsStore.h"
 
 #include <windows.h>
 
-#include <cstdio>
-#include <string>
-
-namespace
-{
-int passed = 0;
-int failed = 0;
-
-bool check (bool ok, const juce::String& what)
-{
-    std::printf ("%s: %s\n", ok ? "PASS" : "FAIL", what.toRawUTF8());
-    std::fflush (stdout);
-    (ok ? passed : failed) += 1;
-    return ok;
-}
-} // namespace
-
 int main()
 {
+    CheckReport report;
+    const auto check = [&report] (bool ok, const juce::String& what) { return report.check (ok, what); };
+
     wchar_t environment[MAX_PATH] = {};
     const auto length = GetEnvironmentVariableW (L"APPDATA", environment, MAX_PATH);
 
@@ -54,6 +41,5 @@ int main()
         folder.getParentDirectory().deleteRecursively();
     }
 
-    std::printf ("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return report.finish();
 }

@@ -1,21 +1,22 @@
 #!/bin/bash
 # Runs one test of the Windows binaries under Wine, on an X display of its own (Xvfb).
 #
-#   wine_test.sh program    <wine folder> <test .exe>
+#   wine_test.sh program    <wine folder> <.exe> [arguments...]
 #   wine_test.sh vst3-host  <wine folder> <host test .exe> <Plinkwell.vst3 DLL>
 #   wine_test.sh standalone <wine folder> <Plinkwell.exe> <window tool .exe>
 #
 # The wine folder holds the Wine prefix and a private HOME; the prefix is made on first use.
-# A wineserver keeps the display of the session that started it, and JUCE's display code
-# crashes on a server left over from a display that is gone: so every session first waits
-# for the prefix's wineserver to exit, runs Wine only while its own display is up, and lets
-# the server finish before the display goes.
+# Every session gets an empty application-data folder, as every Linux test gets its own HOME,
+# so that nothing an earlier run stored (a window scale, presets, the stand-alone's settings)
+# reaches it. A wineserver keeps the display of the session that started it, and JUCE's
+# display code crashes on a server left over from a display that is gone: so every session
+# first waits for the prefix's wineserver to exit, runs Wine only while its own display is up,
+# and lets the server finish before the display goes.
 set -u
 
-mode="${1:?usage: wine_test.sh program|vst3-host|standalone <wine folder> <program> [second file]}"
+mode="${1:?usage: wine_test.sh program|vst3-host|standalone <wine folder> <program> [arguments...]}"
 folder="${2:?wine folder}"
 program="${3:?program}"
-second="${4:-}"
 
 export WINEPREFIX="$folder/prefix"
 export WINEARCH=win64
@@ -41,6 +42,7 @@ windowsPath() {
 }
 
 if [ "$mode" != "--inside-display" ]; then
+    shift 3
     for tool in wine wineserver xvfb-run; do
         command -v "$tool" >/dev/null 2>&1 || {
             echo "FAIL: $tool is missing; run scripts/install-windows-deps"
@@ -48,7 +50,9 @@ if [ "$mode" != "--inside-display" ]; then
         }
     done
     [ -f "$program" ] || { echo "FAIL: $program does not exist"; exit 1; }
-    [ -z "$second" ] || [ -f "$second" ] || { echo "FAIL: $second does not exist"; exit 1; }
+    if [ "$mode" != program ]; then
+        [ -f "${1:-}" ] || { echo "FAIL: ${1:-the second file} does not exist"; exit 1; }
+    fi
     mkdir -p "$folder/home"
     # Wine takes only an absolute prefix.
     folder="$(cd "$folder" && pwd)"
@@ -56,7 +60,7 @@ if [ "$mode" != "--inside-display" ]; then
 
     waitForWineserver
     timeout --kill-after=10 280 xvfb-run -a -s "-screen 0 1600x1000x24" \
-        "$0" --inside-display "$mode" "$folder" "$program" "$second"
+        "$0" --inside-display "$mode" "$folder" "$program" "$@"
     status=$?
     # Normally already done inside the session; this only matters after a time-out.
     waitForWineserver
@@ -68,7 +72,7 @@ fi
 mode="$2"
 folder="$3"
 program="$4"
-second="$5"
+shift 4
 export WINEPREFIX="$folder/prefix"
 
 # A prefix made by another Wine version would be upgraded on first use, with a progress
@@ -88,34 +92,47 @@ if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$folder/prefix-wine-version" 2
     echo "$wine_version" > "$folder/prefix-wine-version"
 fi
 
+appdata_unix="$folder/appdata"
+appdata="$(windowsPath "$appdata_unix")"
+
 finish() {
     wineserver -w
+    rm -rf "$appdata_unix"
     exit "$1"
 }
 
-# The instrument's settings in the prefix switch its automatic update check off, so no test
-# run under Wine sends a request. A test may remove them; every session writes them again.
-appdata="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
-appdata_unix="$(winepath -u "$appdata" 2>/dev/null)"
-[ -n "$appdata" ] && [ -d "$appdata_unix" ] || { echo "FAIL: no %APPDATA% folder in the prefix ('$appdata')"; finish 1; }
-mkdir -p "$appdata_unix/Corvessa/Plinkwell"
+# The session's application-data folder: where the shell reports it (SHGetSpecialFolderPathW,
+# which the instrument and JUCE ask) and what new processes find in %APPDATA%. Wine makes the
+# folder again when one of its processes finds it missing, so it is emptied only once the
+# registry names it.
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
+wine reg add "$shell_folders\User Shell Folders" /v AppData /t REG_EXPAND_SZ /d "$appdata" /f >/dev/null 2>&1 &&
+    wine reg add "$shell_folders\Shell Folders" /v AppData /d "$appdata" /f >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Volatile Environment' /v APPDATA /d "$appdata" /f >/dev/null 2>&1 ||
+    { echo "FAIL: could not point the prefix's application-data folder at $appdata"; finish 1; }
+rm -rf "$appdata_unix" && mkdir -p "$appdata_unix/Corvessa/Plinkwell" ||
+    { echo "FAIL: could not empty the application-data folder $appdata_unix"; finish 1; }
+reported="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
+[ "$reported" = "$appdata" ] || { echo "FAIL: %APPDATA% is '$reported', not the session's $appdata"; finish 1; }
+
+# The instrument's settings there switch its automatic update check off, so no test run
+# under Wine sends a request.
 printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PKW_SETTINGS autoUpdateCheck="0"/>\r\n' \
     > "$appdata_unix/Corvessa/Plinkwell/Settings.xml"
 
 case "$mode" in
 program)
-    wine "$program"
+    wine "$program" "$@"
     finish $?
     ;;
 
 vst3-host)
-    wine "$program" "$(windowsPath "$second")"
+    wine "$program" "$(windowsPath "$1")"
     finish $?
     ;;
 
 standalone)
-    tool="$second"
-    users="$WINEPREFIX/drive_c/users"
+    tool="$1"
     log="$folder/standalone.log"
 
     fail() {
@@ -128,9 +145,6 @@ standalone)
         wineserver -k
         finish 1
     }
-
-    # The shell saves its settings file last when it quits; a new one shows the whole shutdown ran.
-    find "$users" -name Plinkwell.settings -delete 2>/dev/null
 
     wine "$program" >"$log" 2>&1 &
     pid=$!
@@ -152,6 +166,33 @@ standalone)
     windows="$(wine "$tool" list | tr -d '\r')"
     [ "$windows" = "Plinkwell" ] || fail "expected only the Plinkwell window after 3 s, found: '${windows}'"
 
+    # The editor redraws by itself: a click on the chord grid's "m7" key lights the key on the
+    # screen, with nothing but the click asking for a repaint (the tool reads the screen, which
+    # asks the window for nothing).
+    read -r client_width client_height <<<"$(wine "$tool" size Plinkwell | tr -d '\r')"
+    [ -n "${client_height:-}" ] || fail "could not read the size of the Plinkwell window"
+    # A fresh data folder opens the editor at 1120 x 720 (scale 0.8), below JUCE's title bar with
+    # equal borders left, right and below. "m7", the first key of the minor row, spans 72..104 x
+    # 80..98 of it; the middle of the key is sampled.
+    border=$(( (client_width - 1120) / 2 ))
+    top=$(( client_height - 720 - border ))
+    key=( $(( border + 76 )) $(( top + 82 )) 24 12 )
+    # Unlit, the key is a grey keycap; lit, it takes the minor family's blue (0x5b9cf0).
+    isLit() {
+        local red green blue
+        read -r red green blue <<<"$1"
+        [ -n "${blue:-}" ] && [ $(( blue - red )) -ge 50 ]
+    }
+    before="$(wine "$tool" colour Plinkwell "${key[@]}" | tr -d '\r')"
+    [ -n "$before" ] && ! isLit "$before" || fail "the m7 key is not shown unlit before the click (mean colour '$before')"
+    wine "$tool" click Plinkwell $(( border + 88 )) $(( top + 89 )) || fail "could not click the m7 key"
+    for _ in $(seq 10); do
+        after="$(wine "$tool" colour Plinkwell "${key[@]}" | tr -d '\r')"
+        isLit "$after" && break
+        sleep 0.5
+    done
+    isLit "$after" || fail "the screen does not show the m7 key lit after a click (mean colour $before before, $after after)"
+
     # What the window's close button does.
     wine "$tool" close Plinkwell || fail "could not ask the Plinkwell window to close"
 
@@ -166,8 +207,10 @@ standalone)
     pid=""
     [ "$status" -eq 0 ] || fail "exit status $status"
 
-    settings="$(find "$users" -name Plinkwell.settings 2>/dev/null | head -n 1)"
-    [ -n "$settings" ] || fail "no Plinkwell.settings in the user's application data after quitting"
+    # The shell saves its settings file last when it quits: there is one only when the whole
+    # shutdown ran.
+    settings="$(find "$appdata_unix" -name Plinkwell.settings 2>/dev/null | head -n 1)"
+    [ -n "$settings" ] || fail "no Plinkwell.settings in the session's application data after quitting"
     grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window position"
 
     # The editor stored its scale beside the switched-off check: the program read that very file.
@@ -179,7 +222,7 @@ standalone)
         fail "the program reported a crash, an assertion or leaks"
     fi
 
-    echo "PASS: Plinkwell.exe started without an audio device, kept running and quit cleanly"
+    echo "PASS: Plinkwell.exe started without an audio device, redrew a clicked key, kept running and quit cleanly"
     finish 0
     ;;
 
