@@ -27,6 +27,8 @@ class MainPanel : public juce::Component,
 public:
     static constexpr int canvasWidth = 1400;
     static constexpr int canvasHeight = 900;
+    /** How long the pointer rests on a control before its tip shows. */
+    static constexpr int tooltipDelayMs = 700;
 
     explicit MainPanel (PlinkwellProcessor& processor);
     ~MainPanel() override;
@@ -57,6 +59,9 @@ public:
     /** A caption with its engraved shadow, vertically centred in a box font height + 3 tall. */
     static void drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
                                 juce::Colour colour, juce::Justification justification, float fontHeight);
+
+    /** The look the panel draws its tree with, for the windows around it to share. */
+    theme::Look& getLook() noexcept { return look; }
 
     /** The panel's control of a parameter index; null for the parameters it has none for. */
     juce::Component* controlFor (int index) const;
@@ -134,6 +139,8 @@ private:
     juce::TextButton menuButton;
     PresetBrowser browser;
     UpdateBanner banner;
+    // Inside the panel, so that tips are drawn in its look and scale with it.
+    juce::TooltipWindow tooltips { this, tooltipDelayMs };
     pkw::updates::Release latestRelease;
     std::shared_ptr<pkw::updates::Checker> updateChecker = pkw::updates::Checker::getShared();
 

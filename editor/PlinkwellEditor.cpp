@@ -38,6 +38,8 @@ PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
 {
     addAndMakeVisible (panel);
     panel.onScaleChange = [this] (float s) { setScale (s); };
+    // The corner resizer is the editor's own child, outside the panel: it draws in the panel's look too.
+    setLookAndFeel (&panel.getLook());
     setResizable (true, true);
 
     // The setting only gives the default for a state that carries no scale of its own.
@@ -50,6 +52,7 @@ PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
 
 PlinkwellEditor::~PlinkwellEditor()
 {
+    setLookAndFeel (nullptr);
     saveSettings ({ { SettingsKey::uiScale, juce::String (scale, 3) } });
 }
 

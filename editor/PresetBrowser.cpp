@@ -117,7 +117,6 @@ PresetBrowser::PresetBrowser (PlinkwellProcessor& p)
 
 PresetBrowser::~PresetBrowser()
 {
-    releaseDialogs();
     list.setModel (nullptr);
 }
 

@@ -10,40 +10,9 @@
 
 namespace
 {
-const juce::Identifier dialogOwnerProperty { "presetBrowser" };
-
-juce::var dialogOwnerId (const PresetBrowser& browser)
-{
-    return (juce::int64) (juce::pointer_sized_int) &browser;
-}
-
 constexpr int saveResult = 1;
 constexpr int cancelResult = 0;
 } // namespace
-
-void PresetBrowser::adoptDialogLook()
-{
-    auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
-
-    if (manager == nullptr)
-        return;
-
-    if (auto* dialog = dynamic_cast<juce::AlertWindow*> (manager->getModalComponent (0)))
-    {
-        dialog->setLookAndFeel (&getLookAndFeel());
-        dialog->getProperties().set (dialogOwnerProperty, dialogOwnerId (*this));
-    }
-}
-
-void PresetBrowser::releaseDialogs()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* dialog = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (dialog->getProperties()[dialogOwnerProperty] == dialogOwnerId (*this))
-                dialog->setLookAndFeel (nullptr);
-}
 
 //==============================================================================
 int PresetBrowser::proposedCategoryIndex() const
@@ -73,8 +42,8 @@ void PresetBrowser::showSaveDialog()
 {
     auto dialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your chords and pick a category.",
                                                        juce::MessageBoxIconType::NoIcon, this);
+    // The look comes first, so that the fields and buttons added below are sized in its fonts.
     dialog->setLookAndFeel (&getLookAndFeel());
-    dialog->getProperties().set (dialogOwnerProperty, dialogOwnerId (*this));
 
     auto name = processor.getPresetName();
 
@@ -159,14 +128,12 @@ void PresetBrowser::deleteSelected()
                                           setFavorite (preset.key, false);
                                           browser->refresh();
                                       });
-        adoptDialogLook();
         return;
     }
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Delete preset",
                                             "Select one of your own presets to delete it. Factory presets stay.",
                                             "OK", this);
-    adoptDialogLook();
 }
 
 void PresetBrowser::revealSelected()
