@@ -140,6 +140,13 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
 
     createControls();
 
+    // The header's buttons act on clicks only: one left holding the focus would act again on Return.
+    for (auto* button : { &prevButton, &nextButton, &nameButton, &favouriteButton, &browseButton, &saveButton, &menuButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
+
     // The views keep their pictures too: a playhead step or a new chord redraws only what it
     // touched, and a repaint of the whole panel copies them.
     for (auto* view : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView,
