@@ -12,6 +12,36 @@ namespace
 {
 constexpr int saveResult = 1;
 constexpr int cancelResult = 0;
+
+/** The save dialog. Its name field takes the keyboard focus, with the proposed name selected,
+    as soon as the dialog's window can take it (a window the system has not shown yet cannot),
+    so that typing replaces the name at once and Return saves it. */
+class SaveDialog : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    void focusNameField()
+    {
+        auto* field = getTextEditor ("name");
+
+        if (field == nullptr || nameFocused)
+            return;
+
+        field->grabKeyboardFocus();
+        nameFocused = field->hasKeyboardFocus (false);
+    }
+
+private:
+    // Also called once the system has put the window on screen, where the focus can go to it.
+    void broughtToFront() override
+    {
+        juce::AlertWindow::broughtToFront();
+        focusNameField();
+    }
+
+    bool nameFocused = false;
+};
 } // namespace
 
 //==============================================================================
@@ -40,8 +70,8 @@ int PresetBrowser::proposedCategoryIndex() const
 
 void PresetBrowser::showSaveDialog()
 {
-    auto dialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your chords and pick a category.",
-                                                       juce::MessageBoxIconType::NoIcon, this);
+    auto dialog = std::make_unique<SaveDialog> ("Save preset", "Name your chords and pick a category.",
+                                                juce::MessageBoxIconType::NoIcon, this);
     // The look comes first, so that the fields and buttons added below are sized in its fonts.
     dialog->setLookAndFeel (&getLookAndFeel());
 
@@ -72,6 +102,7 @@ void PresetBrowser::showSaveDialog()
                                      owned.reset();
                                  }),
                              false);
+    window->focusNameField();
 }
 
 void PresetBrowser::finishSave (int, juce::AlertWindow& dialog, const juce::StringArray& categories)

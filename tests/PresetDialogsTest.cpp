@@ -179,6 +179,57 @@ TEST_F (PresetDialogsTest, CancelEscapeAndClosingSaveNothing)
     EXPECT_EQ (filesBelow (presetsFolder()), juce::StringArray ("Dub Techno/Golden Ripple (mine).pkwpreset"));
 }
 
+TEST_F (PresetDialogsTest, TypingAtOnceReplacesTheProposedNameAndReturnSavesIt)
+{
+    const struct
+    {
+        const char* way;
+        bool fromBrowser;
+        const char* typed;
+    } ways[] {
+        { "the header's SAVE", false, "Dusk" },
+        { "the browser's SAVE...", true, "Dawn" },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.way);
+        processor.applyPreset (*std::find_if (factoryPresets().begin(), factoryPresets().end(),
+                                              [] (const PresetInfo& p) { return p.key == goldenRipple; }));
+
+        if (way.fromBrowser)
+        {
+            showBrowser();
+            click ("SAVE...");
+        }
+        else
+        {
+            browser->setVisible (false);
+            panelButton ({ 1020, 15, 66, 32 }).onClick();
+        }
+
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        pumpMessages (100); // the system puts the new window on screen
+        auto* field = dialog->getTextEditor ("name");
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
+        EXPECT_EQ (field->getHighlightedText(), "Golden Ripple (mine)");
+
+        // Keys as the dialog's window receives them, without a click into the field first.
+        for (const auto character : juce::String (way.typed))
+            dialog->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+
+        dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (20);
+
+        EXPECT_EQ (openDialog(), nullptr);
+        EXPECT_TRUE (presetsFolder().getChildFile ("Dub Techno").getChildFile (juce::String (way.typed) + ".pkwpreset").existsAsFile());
+        EXPECT_EQ (nameButton().getButtonText(), way.typed);
+    }
+
+    EXPECT_EQ (filesBelow (presetsFolder()), juce::StringArray ("Dub Techno/Dawn.pkwpreset", "Dub Techno/Dusk.pkwpreset"));
+}
+
 TEST_F (PresetDialogsTest, TypedNamesNeverWriteOutsideTheCategoryFolderNorLoseAPreset)
 {
     const auto kept = writeOwnPreset ("Keep Me", "Other");
