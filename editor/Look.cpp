@@ -39,6 +39,9 @@ juce::TextLayout layoutTooltip (const juce::String& tip, juce::Colour colour)
     return layout;
 }
 
+// Button texts are squeezed to this horizontal scale before they are shortened.
+constexpr float minimumTextScale = 0.75f;
+
 float textButtonFontHeight (int buttonHeight)
 {
     return juce::jlimit (9.5f, 14.0f, 0.44f * (float) buttonHeight);
@@ -49,6 +52,30 @@ bool isDisplayStyle (const juce::Button& button)
     return button.getProperties()[styleProperty].toString() == displayStyle;
 }
 } // namespace
+
+juce::String fitButtonText (const juce::String& text, const juce::Font& textFont, float width)
+{
+    // The rule of drawFittedText, which trims the text and squeezes it while it stays above the scale.
+    const auto fits = [&] (const juce::String& candidate)
+    {
+        return textFont.getStringWidthFloat (candidate.trim()) * minimumTextScale < width;
+    };
+
+    if (! text.endsWith (modifiedMark) || fits (text))
+        return text;
+
+    auto name = text.dropLastCharacters (modifiedMark.length()).trimEnd();
+
+    while (name.isNotEmpty())
+    {
+        name = name.dropLastCharacters (1).trimEnd();
+
+        if (const auto shortened = name + "..." + modifiedMark; fits (shortened))
+            return shortened;
+    }
+
+    return modifiedMark.trim();
+}
 
 Look::Look()
 {
@@ -158,9 +185,11 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bo
     if (text.length() == 1 && drawSymbol (g, text[0], area.toFloat(), textButtonFontHeight (button.getHeight()), colour))
         return;
 
-    g.setFont (font (textButtonFontHeight (button.getHeight())));
+    const auto textFont = font (textButtonFontHeight (button.getHeight()));
+    g.setFont (textFont);
     g.setColour (colour);
-    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.75f);
+    g.drawFittedText (fitButtonText (text, textFont, (float) area.getWidth()), area, juce::Justification::centred, 1,
+                      minimumTextScale);
 }
 
 juce::AlertWindow* Look::createAlertWindow (const juce::String& title, const juce::String& message,

@@ -5,6 +5,14 @@
 namespace theme
 {
 
+/** What the main panel's name readout appends to the name of a preset that was changed. */
+inline const juce::String modifiedMark { " *" };
+
+/** The text a button draws in width with font, squeezed to 75 % at most: the text itself when
+    that fits or when it carries no modifiedMark at its end (JUCE then ends it with an ellipsis);
+    otherwise the part before the mark is shortened behind "..." so that the mark stays whole. */
+juce::String fitButtonText (const juce::String& text, const juce::Font& textFont, float width);
+
 /** Routes JUCE's own widgets (buttons, knobs, menus, alert windows, tooltips, the corner resizer)
     through the drawing kit and the embedded typeface. One per main panel, set on its whole tree
     and given to every menu and message box the panel opens. */

@@ -335,7 +335,7 @@ void MainPanel::refreshHeader()
     const auto key = processor.getPresetKey();
     const auto favourite = key.isNotEmpty() && loadFavorites().contains (key);
 
-    nameButton.setButtonText (modified ? name + " *" : name);
+    nameButton.setButtonText (modified ? name + theme::modifiedMark : name);
     favouriteButton.setButtonText (favourite ? starFilled : starHollow);
     favouriteButton.getProperties().set ("accent", (int) palette::gold.getARGB());
     favouriteButton.setToggleState (favourite, juce::dontSendNotification);
