@@ -306,7 +306,8 @@ void MainPanel::paint (juce::Graphics& g)
 //==============================================================================
 void MainPanel::timerCallback()
 {
-    if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified)
+    if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified
+        || favoritesGeneration() != cachedFavoritesGeneration)
         refreshHeader();
 
     if (theme::skinGeneration() != lastSkinGeneration)
@@ -330,6 +331,7 @@ void MainPanel::timerCallback()
 
 void MainPanel::refreshHeader()
 {
+    cachedFavoritesGeneration = favoritesGeneration();
     const auto name = processor.getPresetName();
     const auto modified = processor.isPresetModified();
     const auto key = processor.getPresetKey();

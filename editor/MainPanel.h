@@ -36,8 +36,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Polls the preset name and modified mark, the skin generation and the chord and source
-        that pick the cached background. Public so that a skin chosen here applies at once. */
+    /** Polls the preset name and modified mark, the favourites' write count, the skin generation
+        and the chord and source that pick the cached background. Public so that a skin chosen
+        here applies at once. */
     void timerCallback() override;
 
     void refreshHeader();
@@ -170,6 +171,9 @@ private:
 
     juce::String cachedName;
     bool cachedModified = false;
+    // The favourites written last by any part of the process (this header's star, the browser's,
+    // a deletion, another editor), as seen at the last header refresh.
+    int cachedFavoritesGeneration = -1;
     int lastChord = -1;
     int lastEngine = -1;
     juce::Image backgroundCache;
