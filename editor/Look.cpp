@@ -24,7 +24,7 @@ const juce::Identifier bipolarProperty { "bipolar" };
 // The header's preset-name button asks for this style: a readout rather than a keycap.
 const juce::String displayStyle { "display" };
 
-// A tooltip's text: the height of a menu item's, in lines of at most this width.
+// A tooltip's text height, and the widest its balanced lines may run.
 constexpr float tooltipFontHeight = 13.0f;
 constexpr float maxTooltipWidth = 400.0f;
 

@@ -4,7 +4,9 @@
 #include "editor/Palette.h"
 #include "editor/Stepper.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace
 {
