@@ -23,6 +23,8 @@ constexpr float blackKeyHeight = 0.6f;
 const juce::Colour whiteKey { 0xffe9ebee };
 const juce::Colour blackKey { 0xff1b1d22 };
 const juce::Colour octaveLabel { 0xff6a7180 };
+// The narrowest an octave label is squeezed to on its white key.
+constexpr float minimumLabelScale = 0.7f;
 const juce::Colour noteListText { 0xffa0a6b2 };
 const juce::Colour scanLine { 0x29000000 };      // black at 0.16
 const juce::Colour keyFootShade { 0x40000000 };
@@ -316,10 +318,12 @@ void ChordDisplay::paint (juce::Graphics& g)
         {
             const auto room = std::max (height - 3.0f, 0.0f);
             const auto l = std::min (room, 10.0f);
+            // "C-1" is wider than its key: squeezed to fit, never cut.
+            juce::GlyphArrangement label;
+            label.addFittedText (theme::font (7.5f), "C" + juce::String (j / 12 - 2), x, top + room - l, b, l,
+                                 juce::Justification::centred, 1, minimumLabelScale);
             g.setColour (octaveLabel);
-            g.setFont (theme::font (7.5f));
-            g.drawText ("C" + juce::String (j / 12 - 2), juce::Rectangle<float> (x, top + room - l, b, l),
-                        juce::Justification::centred, false);
+            label.draw (g);
         }
 
         ++q;

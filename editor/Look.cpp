@@ -4,11 +4,13 @@
 #include "editor/Palette.h"
 #include "editor/Skins.h"
 
+#include <cmath>
+
 namespace theme
 {
 namespace
 {
-// Surface of menus and alert windows; tinted by the skin.
+// Surface of menus, alert windows and tooltips; tinted by the skin.
 const juce::Colour menuSurface { 0xff15171b };
 // Wells of text fields, combo boxes and lists.
 const juce::Colour fieldWell { 0xff07080a };
@@ -22,6 +24,24 @@ const juce::Identifier bipolarProperty { "bipolar" };
 // The header's preset-name button asks for this style: a readout rather than a keycap.
 const juce::String displayStyle { "display" };
 
+// A tooltip's text height, and the widest its balanced lines may run.
+constexpr float tooltipFontHeight = 13.0f;
+constexpr float maxTooltipWidth = 400.0f;
+
+juce::TextLayout layoutTooltip (const juce::String& tip, juce::Colour colour)
+{
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centred);
+    text.append (tip, font (tooltipFontHeight), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (text, maxTooltipWidth);
+    return layout;
+}
+
+// Button texts are squeezed to this horizontal scale before they are shortened.
+constexpr float minimumTextScale = 0.75f;
+
 float textButtonFontHeight (int buttonHeight)
 {
     return juce::jlimit (9.5f, 14.0f, 0.44f * (float) buttonHeight);
@@ -32,6 +52,30 @@ bool isDisplayStyle (const juce::Button& button)
     return button.getProperties()[styleProperty].toString() == displayStyle;
 }
 } // namespace
+
+juce::String fitButtonText (const juce::String& text, const juce::Font& textFont, float width)
+{
+    // The rule of drawFittedText, which trims the text and squeezes it while it stays above the scale.
+    const auto fits = [&] (const juce::String& candidate)
+    {
+        return textFont.getStringWidthFloat (candidate.trim()) * minimumTextScale < width;
+    };
+
+    if (! text.endsWith (modifiedMark) || fits (text))
+        return text;
+
+    auto name = text.dropLastCharacters (modifiedMark.length()).trimEnd();
+
+    while (name.isNotEmpty())
+    {
+        name = name.dropLastCharacters (1).trimEnd();
+
+        if (const auto shortened = name + "..." + modifiedMark; fits (shortened))
+            return shortened;
+    }
+
+    return modifiedMark.trim();
+}
 
 Look::Look()
 {
@@ -57,9 +101,20 @@ Look::Look()
     setColour (juce::TextButton::textColourOffId, palette::text);
     setColour (juce::ListBox::backgroundColourId, fieldWell);
     setColour (juce::ScrollBar::thumbColourId, palette::dimGrey);
+    setColour (juce::TooltipWindow::textColourId, palette::text);
+    setColour (juce::TooltipWindow::outlineColourId, palette::outline);
 
     // JUCE components that draw with the default font get the embedded typeface too.
     setDefaultSansSerifTypeface (font (14.0f).getTypefacePtr());
+}
+
+Look::~Look()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window != nullptr && &window->getLookAndFeel() == this)
+            window->setLookAndFeel (nullptr);
 }
 
 void Look::applySkin()
@@ -67,6 +122,7 @@ void Look::applySkin()
     const auto surface = tint (menuSurface);
     setColour (juce::PopupMenu::backgroundColourId, surface);
     setColour (juce::AlertWindow::backgroundColourId, surface);
+    setColour (juce::TooltipWindow::backgroundColourId, surface);
 }
 
 void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -129,9 +185,32 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bo
     if (text.length() == 1 && drawSymbol (g, text[0], area.toFloat(), textButtonFontHeight (button.getHeight()), colour))
         return;
 
-    g.setFont (font (textButtonFontHeight (button.getHeight())));
+    const auto textFont = font (textButtonFontHeight (button.getHeight()));
+    g.setFont (textFont);
     g.setColour (colour);
-    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.75f);
+    g.drawFittedText (fitButtonText (text, textFont, (float) area.getWidth()), area, juce::Justification::centred, 1,
+                      minimumTextScale);
+}
+
+juce::AlertWindow* Look::createAlertWindow (const juce::String& title, const juce::String& message,
+                                            const juce::String& button1, const juce::String& button2,
+                                            const juce::String& button3, juce::MessageBoxIconType iconType,
+                                            int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                      numButtons, associatedComponent);
+
+    // JUCE sized the buttons in the default look's font; they are sized again in this one before
+    // the window takes the look and lays itself out.
+    const auto buttonHeight = getAlertWindowButtonHeight();
+
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->setSize (getTextButtonFont (*button, buttonHeight).getStringWidth (button->getButtonText()) + buttonHeight,
+                             buttonHeight);
+
+    window->setLookAndFeel (this);
+    return window;
 }
 
 juce::Font Look::getAlertWindowTitleFont() { return font (17.0f); }
@@ -165,6 +244,31 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     drawKnob (g, juce::Rectangle<int> (x, y, width, height).toFloat(),
               startAngle + proportion * (endAngle - startAngle), startAngle, endAngle,
               slider.findColour (juce::Slider::rotarySliderFillColourId), bipolar, slider.isMouseOver());
+}
+
+juce::Rectangle<int> Look::getTooltipBounds (const juce::String& tip, juce::Point<int> position,
+                                             juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltip (tip, palette::text);
+    const auto w = (int) std::ceil (layout.getWidth() + 16.0f);
+    const auto h = (int) std::ceil (layout.getHeight() + 8.0f);
+
+    // Beside the pointer, on the side of the parent with more room.
+    return juce::Rectangle<int> (position.x > parentArea.getCentreX() ? position.x - (w + 12) : position.x + 24,
+                                 position.y > parentArea.getCentreY() ? position.y - (h + 6) : position.y + 6,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void Look::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds { (float) width, (float) height };
+
+    g.fillAll (findColour (juce::TooltipWindow::backgroundColourId));
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRect (bounds, 1.0f);
+
+    layoutTooltip (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
 
 void Look::drawCornerResizer (juce::Graphics& g, int w, int h, bool mouseOver, bool)

@@ -140,6 +140,13 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
 
     createControls();
 
+    // The header's buttons act on clicks only: one left holding the focus would act again on Return.
+    for (auto* button : { &prevButton, &nextButton, &nameButton, &favouriteButton, &browseButton, &saveButton, &menuButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
+
     // The views keep their pictures too: a playhead step or a new chord redraws only what it
     // touched, and a repaint of the whole panel copies them.
     for (auto* view : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView,
@@ -299,7 +306,8 @@ void MainPanel::paint (juce::Graphics& g)
 //==============================================================================
 void MainPanel::timerCallback()
 {
-    if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified)
+    if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified
+        || favoritesGeneration() != cachedFavoritesGeneration)
         refreshHeader();
 
     if (theme::skinGeneration() != lastSkinGeneration)
@@ -323,12 +331,13 @@ void MainPanel::timerCallback()
 
 void MainPanel::refreshHeader()
 {
+    cachedFavoritesGeneration = favoritesGeneration();
     const auto name = processor.getPresetName();
     const auto modified = processor.isPresetModified();
     const auto key = processor.getPresetKey();
     const auto favourite = key.isNotEmpty() && loadFavorites().contains (key);
 
-    nameButton.setButtonText (modified ? name + " *" : name);
+    nameButton.setButtonText (modified ? name + theme::modifiedMark : name);
     favouriteButton.setButtonText (favourite ? starFilled : starHollow);
     favouriteButton.getProperties().set ("accent", (int) palette::gold.getARGB());
     favouriteButton.setToggleState (favourite, juce::dontSendNotification);

@@ -27,6 +27,8 @@ class MainPanel : public juce::Component,
 public:
     static constexpr int canvasWidth = 1400;
     static constexpr int canvasHeight = 900;
+    /** How long the pointer rests on a control before its tip shows. */
+    static constexpr int tooltipDelayMs = 700;
 
     explicit MainPanel (PlinkwellProcessor& processor);
     ~MainPanel() override;
@@ -34,8 +36,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Polls the preset name and modified mark, the skin generation and the chord and source
-        that pick the cached background. Public so that a skin chosen here applies at once. */
+    /** Polls the preset name and modified mark, the favourites' write count, the skin generation
+        and the chord and source that pick the cached background. Public so that a skin chosen
+        here applies at once. */
     void timerCallback() override;
 
     void refreshHeader();
@@ -57,6 +60,9 @@ public:
     /** A caption with its engraved shadow, vertically centred in a box font height + 3 tall. */
     static void drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
                                 juce::Colour colour, juce::Justification justification, float fontHeight);
+
+    /** The look the panel draws its tree with, for the windows around it to share. */
+    theme::Look& getLook() noexcept { return look; }
 
     /** The panel's control of a parameter index; null for the parameters it has none for. */
     juce::Component* controlFor (int index) const;
@@ -134,6 +140,8 @@ private:
     juce::TextButton menuButton;
     PresetBrowser browser;
     UpdateBanner banner;
+    // Inside the panel, so that tips are drawn in its look and scale with it.
+    juce::TooltipWindow tooltips { this, tooltipDelayMs };
     pkw::updates::Release latestRelease;
     std::shared_ptr<pkw::updates::Checker> updateChecker = pkw::updates::Checker::getShared();
 
@@ -163,6 +171,9 @@ private:
 
     juce::String cachedName;
     bool cachedModified = false;
+    // The favourites written last by any part of the process (this header's star, the browser's,
+    // a deletion, another editor), as seen at the last header refresh.
+    int cachedFavoritesGeneration = -1;
     int lastChord = -1;
     int lastEngine = -1;
     juce::Image backgroundCache;

@@ -46,8 +46,11 @@ juce::PopupMenu makeOptionsMenu()
 void MainPanel::showOptionsMenu()
 {
     juce::Component::SafePointer<MainPanel> panel (this);
-    makeOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
-                                     [panel] (int id) { handleOptionsMenuResult (panel, id); });
+    // A menu is a window of its own: it takes the panel's look, and its submenus take it from it.
+    auto menu = makeOptionsMenu();
+    menu.setLookAndFeel (&look);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
+                        [panel] (int id) { handleOptionsMenuResult (panel, id); });
 }
 
 void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel> panel, int id)

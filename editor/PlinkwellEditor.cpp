@@ -38,6 +38,12 @@ PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
 {
     addAndMakeVisible (panel);
     panel.onScaleChange = [this] (float s) { setScale (s); };
+    // The corner resizer is the editor's own child, outside the panel: it draws in the panel's look too.
+    setLookAndFeel (&panel.getLook());
+    // A click on a control that takes no keyboard focus hands it up to the editor, which keeps it
+    // and ignores Return and Space, rather than to the window around it (the stand-alone's own
+    // Options button would take it there and open its menu on Return).
+    setWantsKeyboardFocus (true);
     setResizable (true, true);
 
     // The setting only gives the default for a state that carries no scale of its own.
@@ -50,6 +56,7 @@ PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
 
 PlinkwellEditor::~PlinkwellEditor()
 {
+    setLookAndFeel (nullptr);
     saveSettings ({ { SettingsKey::uiScale, juce::String (scale, 3) } });
 }
 

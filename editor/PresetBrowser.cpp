@@ -113,11 +113,21 @@ PresetBrowser::PresetBrowser (PlinkwellProcessor& p)
 
     for (auto* button : { &saveButton, &deleteButton, &showButton, &closeButton })
         addAndMakeVisible (button);
+
+    // A click on a button leaves the keyboard focus in the list or the search box, whose keys
+    // the browser defines; a button holding it would act again on Return.
+    for (auto* child : getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            button->setWantsKeyboardFocus (false);
+            button->setMouseClickGrabsKeyboardFocus (false);
+        }
+    }
 }
 
 PresetBrowser::~PresetBrowser()
 {
-    releaseDialogs();
     list.setModel (nullptr);
 }
 

@@ -75,11 +75,6 @@ private:
     void finishSave (int result, juce::AlertWindow& dialog, const juce::StringArray& categories);
     /** The index in presetCategories() that the save dialog proposes for the current preset. */
     int proposedCategoryIndex() const;
-    /** Lets the dialog that was opened last draw with this browser's look, marked as its own. */
-    void adoptDialogLook();
-    /** Gives this browser's open dialogs back the default look: they may outlive the panel
-        whose look they borrowed. */
-    void releaseDialogs();
 
     PlinkwellProcessor& processor;
     std::vector<PresetInfo> allPresets;

@@ -10,40 +10,39 @@
 
 namespace
 {
-const juce::Identifier dialogOwnerProperty { "presetBrowser" };
-
-juce::var dialogOwnerId (const PresetBrowser& browser)
-{
-    return (juce::int64) (juce::pointer_sized_int) &browser;
-}
-
 constexpr int saveResult = 1;
 constexpr int cancelResult = 0;
-} // namespace
 
-void PresetBrowser::adoptDialogLook()
+/** The save dialog. Its name field takes the keyboard focus, with the proposed name selected,
+    as soon as the dialog's window can take it (a window the system has not shown yet cannot),
+    so that typing replaces the name at once and Return saves it. */
+class SaveDialog : public juce::AlertWindow
 {
-    auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
+public:
+    using juce::AlertWindow::AlertWindow;
 
-    if (manager == nullptr)
-        return;
-
-    if (auto* dialog = dynamic_cast<juce::AlertWindow*> (manager->getModalComponent (0)))
+    void focusNameField()
     {
-        dialog->setLookAndFeel (&getLookAndFeel());
-        dialog->getProperties().set (dialogOwnerProperty, dialogOwnerId (*this));
+        auto* field = getTextEditor ("name");
+
+        if (field == nullptr || nameFocused)
+            return;
+
+        field->grabKeyboardFocus();
+        nameFocused = field->hasKeyboardFocus (false);
     }
-}
 
-void PresetBrowser::releaseDialogs()
-{
-    auto& desktop = juce::Desktop::getInstance();
+private:
+    // Also called once the system has put the window on screen, where the focus can go to it.
+    void broughtToFront() override
+    {
+        juce::AlertWindow::broughtToFront();
+        focusNameField();
+    }
 
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* dialog = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (dialog->getProperties()[dialogOwnerProperty] == dialogOwnerId (*this))
-                dialog->setLookAndFeel (nullptr);
-}
+    bool nameFocused = false;
+};
+} // namespace
 
 //==============================================================================
 int PresetBrowser::proposedCategoryIndex() const
@@ -71,10 +70,10 @@ int PresetBrowser::proposedCategoryIndex() const
 
 void PresetBrowser::showSaveDialog()
 {
-    auto dialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your chords and pick a category.",
-                                                       juce::MessageBoxIconType::NoIcon, this);
+    auto dialog = std::make_unique<SaveDialog> ("Save preset", "Name your chords and pick a category.",
+                                                juce::MessageBoxIconType::NoIcon, this);
+    // The look comes first, so that the fields and buttons added below are sized in its fonts.
     dialog->setLookAndFeel (&getLookAndFeel());
-    dialog->getProperties().set (dialogOwnerProperty, dialogOwnerId (*this));
 
     auto name = processor.getPresetName();
 
@@ -103,6 +102,7 @@ void PresetBrowser::showSaveDialog()
                                      owned.reset();
                                  }),
                              false);
+    window->focusNameField();
 }
 
 void PresetBrowser::finishSave (int, juce::AlertWindow& dialog, const juce::StringArray& categories)
@@ -159,14 +159,12 @@ void PresetBrowser::deleteSelected()
                                           setFavorite (preset.key, false);
                                           browser->refresh();
                                       });
-        adoptDialogLook();
         return;
     }
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Delete preset",
                                             "Select one of your own presets to delete it. Factory presets stay.",
                                             "OK", this);
-    adoptDialogLook();
 }
 
 void PresetBrowser::revealSelected()

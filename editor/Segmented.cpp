@@ -34,6 +34,9 @@ Segmented::Segmented (PlinkwellProcessor& processor, int index, juce::Colour acc
         button->getProperties().set ("accent", (int) accentColour.getARGB());
         // The lit state only ever follows the parameter, never the click itself.
         button->setClickingTogglesState (false);
+        // A click never leaves the keyboard focus on the keycap, where Return would press it again.
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
         button->onClick = [this, i] { attachment->setValueAsCompleteGesture ((float) i); };
         addAndMakeVisible (button);
     }

@@ -119,6 +119,13 @@ SequencerView::SequencerView (PlinkwellProcessor& p)
                                                                 &clearButton })
         addAndMakeVisible (child);
 
+    // A stray Return or Space must never run a pattern action again: no button keeps the focus.
+    for (auto* button : { &generateButton, &diceAllButton, &polyLengthsButton, &doubleButton, &clearButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
+
     generateButton.onClick = [this] { generate(); };
     diceAllButton.onClick = [this] { diceAll(); };
     polyLengthsButton.onClick = [this] { polyLengths(); };

@@ -87,8 +87,11 @@ std::function<void (int)> Stepper::makeChoiceMenuCallback()
 
 void Stepper::showChoiceMenu()
 {
-    makeChoiceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()),
-                                    makeChoiceMenuCallback());
+    // The menu is a window of its own, so it is handed the look this stepper draws with.
+    auto menu = makeChoiceMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()),
+                        makeChoiceMenuCallback());
 }
 
 void Stepper::mouseDown (const juce::MouseEvent& event)

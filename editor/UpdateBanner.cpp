@@ -24,7 +24,12 @@ UpdateBanner::UpdateBanner()
     downloadButton.setToggleState (true, juce::dontSendNotification);
 
     for (auto* button : { &downloadButton, &laterButton, &skipButton })
+    {
+        // Clicked, never focused: a stray Return must not download or skip.
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
         addAndMakeVisible (button);
+    }
 }
 
 void UpdateBanner::setButtonActions (std::function<void()> download, std::function<void()> later,

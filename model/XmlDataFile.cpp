@@ -361,15 +361,27 @@ std::unique_ptr<juce::XmlElement> parseXmlData (const void* data, size_t size)
         size -= utf8ByteOrderMark.size();
     }
 
-    if (! XmlShapeCheck (text, size).passes())
-        return {};
-
     // JUCE decodes invalid UTF-8 by reading past the end of a broken sequence, so it is
     // refused before it reaches the decoder.
     if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
         return {};
 
-    juce::XmlDocument document (juce::String::fromUTF8 (text, (int) size));
+    // The parser also reads overlong sequences as the characters they spell ("\xC0\xA6" is an
+    // "&"), markup that the byte-wise shape check below never sees: only text that is its own
+    // shortest UTF-8 goes on. Written out again from its characters, such text comes back the
+    // same; like the parser, it ends at its first zero byte.
+    const auto decoded = juce::String::fromUTF8 (text, (int) size);
+    const juce::String reencoded (decoded.toUTF32());
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, size));
+    const auto textBytes = zero != nullptr ? (size_t) (zero - text) : size;
+
+    if (std::string_view (reencoded.toRawUTF8()) != std::string_view (text, textBytes))
+        return {};
+
+    if (! XmlShapeCheck (text, size).passes())
+        return {};
+
+    juce::XmlDocument document (decoded);
     return document.getDocumentElement();
 }
 

@@ -448,3 +448,67 @@ TEST_F (ChordDisplayTest, SoundingKeysAreLitAndChordKeysTinted)
     EXPECT_LT (after.getPixelAt ((int) keysX (7.5f), (int) lowerY).getSaturation(), 0.05f);
     EXPECT_LT (after.getPixelAt ((int) keysX (6.0f), (int) upperY).getBrightness(), 0.25f);
 }
+
+TEST_F (ChordDisplayTest, OctaveLabelsShowWholeOnTheirKeysInEveryWindow)
+{
+    // Painted four times larger, so that the gaps between a label's glyphs can be counted.
+    constexpr float zoom = 4.0f;
+    // Labels sit at the foot of the white keys, in the 10 units above the key's last 3.
+    const auto labelTop = keysTop + keysHeight - 13.0f;
+    const auto labelBottom = keysTop + keysHeight - 3.0f;
+
+    const struct
+    {
+        int lowestNote;
+        std::vector<juce::String> labels; // the C of every octave, from the window's first key
+    } windows[] = {
+        { 5, { "C-1", "C0", "C1", "C2", "C3" } },
+        { 33, { "C0", "C1", "C2", "C3", "C4" } },
+        { 60, { "C1", "C2", "C3", "C4", "C5" } },
+    };
+
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.lowestNote);
+        publishChord ({ window.lowestNote });
+        display->timerCallback();
+
+        juce::Image image (juce::Image::ARGB, (int) zoom * displayWidth, (int) zoom * displayHeight, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (zoom));
+            display->paintEntireComponent (g, false);
+        }
+
+        for (size_t octave = 0; octave < window.labels.size(); ++octave)
+        {
+            const auto& label = window.labels[octave];
+            SCOPED_TRACE (label);
+            const auto left = keysX (7.0f * (float) octave) + 0.5f;
+            const auto right = left + whiteWidth - 1.0f;
+
+            // Runs of columns that carry the label's dark ink: one per glyph.
+            int runs = 0, inkLeft = -1, inkRight = -1;
+            bool inRun = false;
+
+            for (auto x = (int) std::ceil (left * zoom); x < (int) (right * zoom); ++x)
+            {
+                bool ink = false;
+
+                for (auto y = (int) (labelTop * zoom); y < (int) (labelBottom * zoom) && ! ink; ++y)
+                    ink = image.getPixelAt (x, y).getBrightness() < 0.6f;
+
+                if (ink && ! inRun)
+                    ++runs;
+                if (ink)
+                    inkRight = x, inkLeft = inkLeft < 0 ? x : inkLeft;
+
+                inRun = ink;
+            }
+
+            EXPECT_EQ (runs, label.length()) << "every glyph of the label is drawn";
+            EXPECT_GT (inkLeft, (int) std::ceil (left * zoom)) << "the label stays on its key";
+            EXPECT_LT (inkRight, (int) (right * zoom) - 1);
+        }
+    }
+}

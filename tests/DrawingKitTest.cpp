@@ -384,6 +384,52 @@ TEST (LookButtons, LitKeycapTakesTheAccentPropertyOrGold)
     EXPECT_LT (body.getBrightness(), 0.35f);
 }
 
+TEST (LookButtons, ModifiedMarkStaysWholeWhenTheNameIsShortened)
+{
+    // The header's name readout: 340 wide, so 334 for its text, at the font of a 32-high button.
+    const auto readoutFont = theme::font (14.0f);
+    const juce::String longName = juce::String::repeatedString ("Golden Ripple ", 6).substring (0, 80);
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        float width;
+        bool shortened;
+    } cases[] = {
+        { "a short name keeps its mark as it is", "Golden Ripple" + theme::modifiedMark, 334.0f, false },
+        { "an 80-character name gives way to the mark", longName + theme::modifiedMark, 334.0f, true },
+        { "wide letters give way too", juce::String::repeatedString ("W", 80) + theme::modifiedMark, 334.0f, true },
+        { "a box too small for any name keeps the mark alone", longName + theme::modifiedMark, 12.0f, true },
+        { "an unmodified name is left to JUCE's own ellipsis", longName, 334.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto fitted = theme::fitButtonText (c.text, readoutFont, c.width);
+        EXPECT_EQ (fitted != c.text, c.shortened) << fitted;
+
+        // Laid out as the look draws it: squeezed to 75 % at most, then cut with an ellipsis.
+        juce::GlyphArrangement layout;
+        layout.addFittedText (readoutFont, fitted, 0.0f, 0.0f, c.width, 30.0f, juce::Justification::centred, 1, 0.75f);
+        juce::String shown;
+
+        for (int i = 0; i < layout.getNumGlyphs(); ++i)
+            shown += juce::String::charToString (layout.getGlyph (i).getCharacter());
+
+        EXPECT_EQ (shown.endsWith ("*"), c.text.endsWith (theme::modifiedMark)) << shown;
+
+        if (c.shortened)
+        {
+            EXPECT_EQ (shown, fitted.trim()) << "nothing more is cut";
+            EXPECT_TRUE (c.width < 20.0f || shown.contains ("...")) << shown;
+        }
+
+        EXPECT_LE (layout.getBoundingBox (0, -1, true).getWidth(), c.width + 0.5f);
+    }
+}
+
 TEST (LookButtons, DisabledButtonIsDimmedWithALighterShadow)
 {
     ButtonPainter enabled, disabled;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -191,6 +192,40 @@ TEST_F (EditorShell, CreateEditorGivesTheInstrumentsOwnEditor)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (dynamic_cast<PlinkwellEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getNumChildComponents(), 1 + 1); // the panel and JUCE's corner resizer
+}
+
+TEST_F (EditorShell, CornerResizerIsDrawnInThePanelsLookAtEveryScale)
+{
+    PlinkwellEditor editor (processor);
+
+    // JUCE makes a new resizer whenever the size limits are set, so every scale gets its own.
+    for (const auto scale : { 0.8f, 1.3f, 0.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor.setScale (scale);
+        ASSERT_NE (editor.resizableCorner, nullptr);
+
+        // The look's grip: dark grooves, each under a faint light edge. JUCE's own draws bright lines.
+        const auto grip = mousekit::paint (*editor.resizableCorner);
+        int darkGroove = 0;
+        int brightestLight = 0;
+
+        for (int y = 0; y < grip.getHeight(); ++y)
+        {
+            for (int x = 0; x < grip.getWidth(); ++x)
+            {
+                const auto pixel = grip.getPixelAt (x, y);
+
+                if (pixel.getBrightness() > 0.5f)
+                    brightestLight = std::max (brightestLight, (int) pixel.getAlpha());
+                else if (pixel.getAlpha() >= 0xa0)
+                    ++darkGroove;
+            }
+        }
+
+        EXPECT_GT (darkGroove, 10);
+        EXPECT_LE (brightestLight, 0x30);
+    }
 }
 
 TEST_F (EditorShell, ClosingTheEditorDuringAPreviewLeavesNoNoteStuck)

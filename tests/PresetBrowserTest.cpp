@@ -3,6 +3,7 @@
 #include "editor/Palette.h"
 #include "model/ChordTypes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <unistd.h>
@@ -109,7 +110,11 @@ TEST_F (BrowserTest, NameButtonAndBrowseShowTheBrowserOnTopAndItsChoicesReachThe
             panelButton ({ 926, 15, 88, 32 }).onClick();
 
         EXPECT_TRUE (browser->isVisible());
-        EXPECT_EQ (panel->getChildren().getLast(), browser);
+        // Only the hidden tooltip window, always on top, may sit above it.
+        const auto& children = panel->getChildren();
+        const auto position = std::find (children.begin(), children.end(), browser);
+        ASSERT_NE (position, children.end());
+        EXPECT_TRUE (std::all_of (position + 1, children.end(), [] (auto* c) { return ! c->isVisible(); }));
         EXPECT_TRUE (browser->hasKeyboardFocus (false));
     }
 

@@ -179,6 +179,57 @@ TEST_F (PresetDialogsTest, CancelEscapeAndClosingSaveNothing)
     EXPECT_EQ (filesBelow (presetsFolder()), juce::StringArray ("Dub Techno/Golden Ripple (mine).pkwpreset"));
 }
 
+TEST_F (PresetDialogsTest, TypingAtOnceReplacesTheProposedNameAndReturnSavesIt)
+{
+    const struct
+    {
+        const char* way;
+        bool fromBrowser;
+        const char* typed;
+    } ways[] {
+        { "the header's SAVE", false, "Dusk" },
+        { "the browser's SAVE...", true, "Dawn" },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.way);
+        processor.applyPreset (*std::find_if (factoryPresets().begin(), factoryPresets().end(),
+                                              [] (const PresetInfo& p) { return p.key == goldenRipple; }));
+
+        if (way.fromBrowser)
+        {
+            showBrowser();
+            click ("SAVE...");
+        }
+        else
+        {
+            browser->setVisible (false);
+            panelButton ({ 1020, 15, 66, 32 }).onClick();
+        }
+
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        pumpMessages (100); // the system puts the new window on screen
+        auto* field = dialog->getTextEditor ("name");
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
+        EXPECT_EQ (field->getHighlightedText(), "Golden Ripple (mine)");
+
+        // Keys as the dialog's window receives them, without a click into the field first.
+        for (const auto character : juce::String (way.typed))
+            dialog->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+
+        dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (20);
+
+        EXPECT_EQ (openDialog(), nullptr);
+        EXPECT_TRUE (presetsFolder().getChildFile ("Dub Techno").getChildFile (juce::String (way.typed) + ".pkwpreset").existsAsFile());
+        EXPECT_EQ (nameButton().getButtonText(), way.typed);
+    }
+
+    EXPECT_EQ (filesBelow (presetsFolder()), juce::StringArray ("Dub Techno/Dawn.pkwpreset", "Dub Techno/Dusk.pkwpreset"));
+}
+
 TEST_F (PresetDialogsTest, TypedNamesNeverWriteOutsideTheCategoryFolderNorLoseAPreset)
 {
     const auto kept = writeOwnPreset ("Keep Me", "Other");
@@ -341,6 +392,67 @@ TEST_F (PresetDialogsTest, ConfirmedDeletionMovesTheFileToTheTrashAndForgetsTheF
     EXPECT_EQ (processor.getPresetKey(), key);
     panel->refreshHeader();
     EXPECT_EQ (nameButton().getButtonText(), "Doomed");
+}
+
+TEST_F (PresetDialogsTest, HeaderStarFollowsTheFavouritesWhereverTheyChange)
+{
+    const auto filled = juce::String::charToString ((juce::juce_wchar) 0x2605);
+    const auto hollow = juce::String::charToString ((juce::juce_wchar) 0x2606);
+    auto& star = panelButton ({ 848, 15, 30, 32 });
+
+    // A second editor of another instance, showing the same preset.
+    PlinkwellProcessor otherInstance;
+    MainPanel otherPanel (otherInstance);
+    otherPanel.setBounds (0, 0, 1400, 900);
+    const auto otherStar = [&otherPanel]
+    {
+        for (auto* child : otherPanel.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getBounds() == juce::Rectangle<int> (848, 15, 30, 32))
+                return button->getButtonText();
+
+        return juce::String();
+    };
+
+    const auto tick = [&]
+    {
+        panel->timerCallback();
+        otherPanel.timerCallback();
+    };
+
+    showBrowser();
+    const auto row = rowOf (goldenRipple);
+
+    for (const auto on : { true, false })
+    {
+        SCOPED_TRACE (on ? "starred in the browser" : "unstarred in the browser");
+        clickRow (row, 20.0f);
+        ASSERT_EQ (loadFavorites().contains (goldenRipple), on);
+        tick();
+        EXPECT_EQ (star.getButtonText(), on ? filled : hollow);
+        EXPECT_EQ (star.getToggleState(), on);
+        EXPECT_EQ (otherStar(), on ? filled : hollow);
+    }
+
+    // The current preset, a favourite, deleted: it stays current, no longer a favourite.
+    ASSERT_TRUE (trashFolder().createDirectory().wasOk());
+    const auto doomed = writeOwnPreset ("Starred", "Minimal");
+    const auto key = ownKey ("Minimal/Starred.pkwpreset");
+    processor.applyPreset ({ key, "Starred", "Minimal", false, doomed, {}, {} });
+    star.onClick();
+    ASSERT_EQ (star.getButtonText(), filled);
+    browser->refresh();
+    ASSERT_EQ (selectedRow(), rowOf (key));
+
+    click ("DELETE");
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->triggerButtonClick ("Move to Trash");
+    pumpMessages (20);
+    ASSERT_FALSE (doomed.exists());
+    tick();
+    EXPECT_EQ (nameButton().getButtonText(), "Starred");
+    EXPECT_EQ (star.getButtonText(), hollow);
+    EXPECT_FALSE (star.getToggleState());
 }
 
 TEST_F (PresetDialogsTest, ADeletionTheTrashRefusesKeepsTheFileAndItsRow)

@@ -408,6 +408,12 @@ TEST_F (UserPresetFile, LoadReadsHandWrittenFilesAndRefusesForeignOnes)
         // JUCE's parser would loop for ever on this one.
         { "instruction followed by text inside the root", presetDocument ("<?note x?>text"), Outcome::refused },
         { "instruction before the root", "<?note x?>" + presetDocument (""), Outcome::presetDefaultPattern },
+        // Overlong forms of "&": to the decoder an entity that swallows the root's closing tag,
+        // after which the instruction and text above would loop the parser.
+        { "two-byte overlong ampersand", presetDocument ("\xC0\xA6x </PKW_PRESET>;<?note x?>text"), Outcome::refused },
+        { "three-byte overlong ampersand", presetDocument ("\xE0\x80\xA6x </PKW_PRESET>;<?note x?>text"), Outcome::refused },
+        { "characters beyond ASCII", presetDocument ("<PARAM id=\"cutoff\" value=\"700\"/>\xC3\xA9t\xC3\xA9"),
+          Outcome::presetDefaultPattern, 700.0f },
         { "comment followed by text inside the root", presetDocument ("<!-- c -->text"), Outcome::presetDefaultPattern },
     };
 

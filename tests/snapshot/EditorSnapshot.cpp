@@ -1,7 +1,8 @@
 // Renders the editor of a fresh instrument into a PNG, for looking at the panel without a host:
 //
 //   plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--pattern generate|long] [--playhead]
-//                      [--banner VERSION] [--browser] [--search TEXT] [--own N] [--out FILE]
+//                      [--banner VERSION] [--browser] [--search TEXT] [--own N]
+//                      [--menu gear|colour|stepper] [--message updates] [--out FILE]
 //
 // --play holds a MIDI note for a moment first, so the chord display shows a sounding chord.
 // --pattern shows a generated pattern (fixed seed), or a 32-step one whose lanes end at different
@@ -9,6 +10,10 @@
 // --banner shows the update banner as a check that found release VERSION would.
 // --browser shows the preset browser, --search types a search into it (and shows it), and
 // --own N first saves N presets of the user's own, spread over the categories.
+// --menu opens the gear menu, the gear menu with its Colour submenu, or the SPACE mode stepper's
+// choice menu; --message updates shows the message of a check on demand that found nothing newer.
+// Menus and message boxes are windows of their own, so these two need a screen (scripts/snapshot
+// starts Xvfb when there is none): the picture is the editor with those windows laid over it.
 // The instrument runs in a temporary HOME, so no stored setting or preset changes the picture;
 // its settings there switch the automatic update check off, so the tool sends no request. The
 // Windows build keeps its data under the shell's application-data folder instead, which no
@@ -18,6 +23,7 @@
 #include "editor/PlinkwellEditor.h"
 #include "editor/PresetBrowser.h"
 #include "editor/Skins.h"
+#include "editor/Stepper.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/PatternGenerator.h"
 #include "model/SettingsStore.h"
@@ -30,6 +36,9 @@
 
 namespace
 {
+/** Keeps X errors from ending the program (defined last, away from JUCE's names). */
+void ignoreXErrors();
+
 struct Options
 {
     float scale = 1.0f;
@@ -41,6 +50,8 @@ struct Options
     int ownPresets = 0;
     juce::String pattern;
     bool playhead = false;
+    juce::String menu;
+    juce::String message;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("plinkwell-editor.png");
 };
 
@@ -65,6 +76,8 @@ bool parse (const juce::StringArray& args, Options& options)
         else if (flag == "--search") { options.browser = true; options.search = value; }
         else if (flag == "--own") options.ownPresets = value.getIntValue();
         else if (flag == "--pattern") options.pattern = value;
+        else if (flag == "--menu") options.menu = value;
+        else if (flag == "--message") options.message = value;
         else if (flag == "--out") options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else return false;
 
@@ -72,7 +85,9 @@ bool parse (const juce::StringArray& args, Options& options)
     }
 
     return theme::skinIndex (options.skin) >= 0
-           && (options.pattern.isEmpty() || options.pattern == "generate" || options.pattern == "long");
+           && (options.pattern.isEmpty() || options.pattern == "generate" || options.pattern == "long")
+           && (options.menu.isEmpty() || juce::StringArray { "gear", "colour", "stepper" }.contains (options.menu))
+           && (options.message.isEmpty() || options.message == "updates");
 }
 
 /** A Deep House pattern from a fixed seed; the long one doubled to 32 steps, with three lanes
@@ -143,6 +158,83 @@ private:
    #endif
 };
 
+/** The windows that the editor opened on the desktop: menus and message boxes. */
+std::vector<juce::Component*> popupWindows (const juce::Component& editor)
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != &editor && window->isVisible())
+            windows.push_back (window);
+
+    return windows;
+}
+
+/** Opens what the options ask for, through the editor's own code, on the screen. */
+void openPopups (PlinkwellEditor& editor, const Options& options)
+{
+    // JUCE closes menus at once while none of the program's windows is active.
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    pumpMessages (100);
+
+    if (auto* peer = editor.getPeer())
+        peer->grabFocus();
+
+    pumpMessages (50);
+    auto& panel = editor.getPanel();
+
+    if (options.menu == "gear" || options.menu == "colour")
+    {
+        panel.showOptionsMenu();
+        pumpMessages (50);
+
+        // Down to "Colour", then right into its submenu, as a user may.
+        if (const auto windows = popupWindows (editor); options.menu == "colour" && ! windows.empty())
+        {
+            windows.front()->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            windows.front()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        }
+    }
+    else if (options.menu == "stepper")
+    {
+        if (auto* stepper = dynamic_cast<Stepper*> (panel.controlFor (ParameterIndex::spaceMode)))
+            stepper->showChoiceMenu();
+    }
+
+    if (options.message == "updates")
+        MainPanel::onUpdateCheckResult (&panel, true, true, {});
+
+    pumpMessages (200);
+}
+
+/** The editor with the windows it opened drawn over it where they stand on the screen. */
+juce::Image pictureWithPopups (PlinkwellEditor& editor)
+{
+    const auto origin = editor.getScreenPosition();
+    auto area = editor.getLocalBounds();
+    const auto windows = popupWindows (editor);
+
+    for (auto* window : windows)
+        area = area.getUnion (window->getScreenBounds() - origin);
+
+    juce::Image picture (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (picture);
+    g.fillAll (juce::Colour (0xff202124));
+    g.drawImageAt (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), -area.getX(), -area.getY());
+
+    // Menus draw at the editor's scale: each is rendered at its own scale, in screen pixels.
+    for (auto* window : windows)
+    {
+        const auto at = window->getScreenPosition() - origin - area.getPosition();
+        g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds(), true, window->getDesktopScaleFactor()),
+                       at.x, at.y);
+    }
+
+    return picture;
+}
+
 PresetBrowser* findBrowser (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -156,6 +248,8 @@ PresetBrowser* findBrowser (juce::Component& parent)
 int main (int argc, char** argv)
 {
     [[maybe_unused]] const PrivateDataFolder dataFolder;
+    ignoreXErrors();
+
     int status = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
@@ -165,7 +259,8 @@ int main (int argc, char** argv)
         {
             std::cerr << "usage: plinkwell_snapshot [--scale S] [--skin NAME] [--play NOTE] [--pattern generate|long]\n"
                          "                          [--playhead] [--banner VERSION] [--browser] [--search TEXT]\n"
-                         "                          [--own N] [--out FILE]\n"
+                         "                          [--own N] [--menu gear|colour|stepper] [--message updates]\n"
+                         "                          [--out FILE]\n"
                          "skins: " << theme::skinNames().joinIntoString (", ") << "\n";
             status = 2;
         }
@@ -208,7 +303,13 @@ int main (int argc, char** argv)
                 // Let the panel's and the display's timers take their first look.
                 pumpMessages (300);
 
-                const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                const auto withPopups = options.menu.isNotEmpty() || options.message.isNotEmpty();
+
+                if (withPopups)
+                    openPopups (editor, options);
+
+                const auto image = withPopups ? pictureWithPopups (editor)
+                                              : editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
                 options.out.deleteFile();
                 juce::FileOutputStream stream (options.out);
                 juce::PNGImageFormat png;
@@ -229,3 +330,22 @@ int main (int argc, char** argv)
 
     return status;
 }
+
+#if JUCE_WINDOWS
+namespace
+{
+void ignoreXErrors() {}
+} // namespace
+#else
+// Xlib's macros would clash with JUCE's names, so it comes after everything else.
+#include <X11/Xlib.h>
+
+namespace
+{
+// A bare Xvfb has no window manager, so JUCE's questions about window-manager properties fail;
+// Xlib's default handler would end the program for that.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+void ignoreXErrors() { XSetErrorHandler (ignoreXError); }
+} // namespace
+#endif
