@@ -250,6 +250,20 @@ TEST (Font, TextLeavesTheInkThePanelWasFittedTo)
     }
 }
 
+TEST (Font, RoundLettersKeepTheirCurves)
+{
+    for (const auto& c : textink::roundLetters)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (textink::measureInkArea (c.text, c.height), c.area);
+
+        const auto outline = textink::glyphOutline (c.text);
+        EXPECT_GT (textink::countCubics (outline), 0);
+        EXPECT_TRUE (textink::matchesWithin (outline.getBounds(), textink::inFontHeights (c.units), 1.0e-5f))
+            << outline.getBounds().toString();
+    }
+}
+
 TEST (EngravedText, BlanksAdvanceWithoutInkAndGetNoLetterSpacing)
 {
     for (const auto capHeight : { 10.0f, 17.0f, 30.0f })

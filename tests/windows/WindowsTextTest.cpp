@@ -30,6 +30,27 @@ int main()
                           "\"" + juce::String (c.text) + "\" at " + juce::String (c.height) + " px leaves its ink at "
                               + ink.toString() + " (Linux: " + c.ink.toString() + ")");
         }
+
+        // Windows may hand a CFF font's native outlines over in cubic curves, which JUCE's GDI
+        // typeface drops: round letters would lose their ink. The typeface reads GDI's Bézier
+        // outlines instead, cubic everywhere. Wine makes those from the font's cubic control
+        // points read as quadratic ones, which bulges curves out by up to a tenth more ink, so
+        // areas may differ by 15 %; a letter that lost its curves keeps little or none.
+        for (const auto& c : textink::roundLetters)
+        {
+            const auto area = textink::measureInkArea (c.text, c.height);
+            report.check (std::abs (area - c.area) <= 0.15f * (float) c.area,
+                          "\"" + juce::String (c.text) + "\" at " + juce::String (c.height) + " px leaves "
+                              + juce::String (area) + " px of ink (Linux: " + juce::String (c.area) + ")");
+
+            const auto outline = textink::glyphOutline (c.text);
+            const auto expected = textink::inFontHeights (c.units);
+            report.check (textink::countCubics (outline) > 0
+                              && textink::matchesWithin (outline.getBounds(), expected, 1.0f / textink::unitsPerHeight),
+                          "\"" + juce::String (c.text) + "\" is outlined in " + juce::String (textink::countCubics (outline))
+                              + " cubic curves within " + outline.getBounds().toString() + " (Linux: " + expected.toString()
+                              + ")");
+        }
     }
 
     return report.finish();
