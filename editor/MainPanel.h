@@ -102,8 +102,8 @@ public:
         std::function<void (juce::Component* owner, const juce::String& title, const juce::String& message)> showMessage;
     };
 
-    /** The default browser (launchInDefaultBrowser), file manager (revealToUser) and JUCE's
-        asynchronous message box. */
+    /** The default browser and the file manager, both through the launcher (no shell between),
+        and JUCE's asynchronous message box. */
     static Desktop systemDesktop();
 
     Desktop desktop = systemDesktop();

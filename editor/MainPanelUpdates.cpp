@@ -1,6 +1,7 @@
 // The main panel's part in the update check: the stored release at start, the daily
 // automatic check, the check on demand, and the banner's three buttons.
 
+#include "editor/Launcher.h"
 #include "editor/MainPanel.h"
 #include "editor/UpdateFlow.h"
 
@@ -44,8 +45,8 @@ bool isUpdateCheckDue (const juce::String& lastCheck, juce::int64 now)
 MainPanel::Desktop MainPanel::systemDesktop()
 {
     return {
-        [] (const juce::URL& url) { url.launchInDefaultBrowser(); },
-        [] (const juce::File& file) { file.revealToUser(); },
+        [] (const juce::URL& url) { openInBrowser (url); },
+        [] (const juce::File& file) { revealInFileManager (file); },
         [] (juce::Component* owner, const juce::String& title, const juce::String& message)
         {
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK", owner);
@@ -147,8 +148,10 @@ void MainPanel::downloadRelease()
     if (address.isEmpty())
         address = pkw::updates::makerSiteUrl();
 
+    // Unparsed, so that the browser gets the address exactly as the service wrote it; parsing
+    // would decode and re-encode its query.
     if (desktop.openUrl)
-        desktop.openUrl (juce::URL (address));
+        desktop.openUrl (juce::URL::createWithoutParsing (address));
 
     banner.setVisible (false);
 }

@@ -128,7 +128,7 @@ TEST (UpdateRelease, CleaningKeepsOnlyFieldsThatFollowTheirRules)
         { "carriage return", "https://x.example/a\rb", false },
         { "tab", "https://x.example/a\tb", false },
         { "other control character", "https://x.example/a\x1b" "b", false },
-        { "shell expansion", "https://x.example/$(touch${IFS}/tmp/x)", false },
+        { "dollar, legal in an address", "https://x.example/$(touch${IFS}/tmp/x)?a=$1", true },
         { "backquote", "https://x.example/`id`", false },
         { "backslash", "https://x.example/a\\b", false },
         { "500 characters", longAddress (500), true },
@@ -249,7 +249,7 @@ TEST (UpdateChecker, AnswersOfTheServiceGiveTheirResults)
         { "bytes that are not UTF-8", { 200, "{\"plinkwell\": {\"version\": \"1.0.\xff\"}}" }, true, {} },
         { "fields breaking the rules",
           { 200, R"({"plinkwell": {"version": "v1.0.3", "page": "file:///etc/passwd", "mac": "https://x.example/<b>",)"
-                 R"json( "windows": "https://x.example/a$(id)"}})json" }, true, {} },
+                 R"json( "windows": "https://x.example/a`id`"}})json" }, true, {} },
         { "nested too deep", { 200, R"({"plinkwell": {"version": "1.0.5"}, "x": )" + nested (16, "") + "}" }, true, {} },
         { "not found, with a good body", { 404, goodAnswer }, false, {} },
         { "server error", { 500, goodAnswer }, false, {} },

@@ -240,7 +240,8 @@ TEST_F (UpdateFlow, DownloadOpensTheWindowsFileElseThePageElseTheSiteAndNeverARe
         { "neither", {}, {}, pkw::updates::makerSiteUrl() },
         { "javascript and file addresses", "javascript:alert(document.cookie)", "file:///etc/passwd", pkw::updates::makerSiteUrl() },
         { "plain http file", "http://www.corvessa.example/dl/Plinkwell.exe", page, page },
-        { "shell command in the address", "https://x.example/$(touch${IFS}/tmp/pwned)", "https://x.example/`id`", pkw::updates::makerSiteUrl() },
+        { "a dollar, legal in an address", "https://x.example/dl?v=$1", page, "https://x.example/dl?v=$1" },
+        { "backquote and backslash", "https://x.example/`id`", "https://x.example\\@evil.example/", pkw::updates::makerSiteUrl() },
         { "huge address", "https://x.example/" + juce::String::repeatedString ("a", 100000), page, page },
     };
 

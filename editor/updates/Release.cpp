@@ -11,9 +11,11 @@ namespace
 constexpr int maxVersionLength = 20;
 constexpr int maxAddressLength = 500;
 
-/** Blank, quote and angle brackets would break out of the places an address is written;
-    $, backquote and backslash are what a shell still expands between double quotes. */
-const char* const refusedAddressCharacters = " \"<>$`\\";
+/** Blank, quote and angle brackets would break out of the places an address is written.
+    Backquote and backslash have no place in an address either (it carries them
+    percent-encoded), and browsers read a backslash as a slash, which can move where the host
+    part ends. A "$" is legal in an address and stays: no shell ever sees one. */
+const char* const refusedAddressCharacters = " \"<>`\\";
 
 bool isControlCharacter (juce::juce_wchar c)
 {

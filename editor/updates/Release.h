@@ -24,9 +24,8 @@ struct Release
 };
 
 /** True when address may be opened: it begins with "https://" (ignoring case), has at most
-    500 characters and holds no blank, control character, double quote, angle bracket, and
-    none of the three characters a shell expands inside double quotes ($, backquote and
-    backslash), since one platform's browser launcher passes the address through a shell. */
+    500 characters and holds no blank, control character, double quote, angle bracket,
+    backquote or backslash. */
 bool isCleanAddress (const juce::String& address);
 
 /** True when version consists of digits and dots only, holds at least one dot and has at
