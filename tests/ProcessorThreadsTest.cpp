@@ -233,10 +233,11 @@ PlayheadFeedback numberedPlayheads (int number)
     return playheads;
 }
 
-/** One thread publishes numbered values as fast as it can while this one reads; every read
-    must be exactly one published value. Returns the reads that were not. */
+/** One thread publishes numbered values as fast as it can while this one reads, until the
+    reads have seen changesWanted different values; every read must be exactly one published
+    value. Returns the reads that were not. */
 template <typename Value>
-int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int readsWanted)
+int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int changesWanted)
 {
     Published<Value> cell;
     cell.publish (numbered (0));
@@ -251,8 +252,9 @@ int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int rea
     int mixed = 0;
     int changes = 0;
     int last = 0;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000; // a guard against a hang
 
-    for (int i = 0; i < readsWanted; ++i)
+    while (changes < changesWanted && juce::Time::getMillisecondCounter() < giveUp)
     {
         const auto value = cell.read();
         const auto number = numberOf (value);
@@ -265,17 +267,17 @@ int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int rea
     writer.join();
 
     // The reads met the writer at work, or they prove nothing.
-    EXPECT_GT (changes, readsWanted / 100);
+    EXPECT_GE (changes, changesWanted);
     return mixed;
 }
 } // namespace
 
 TEST (ProcessorThreads, ChordsAndPlayheadsPublishedOnOneThreadAreReadWholeOnAnother)
 {
-    constexpr int reads = 200000;
+    constexpr int changes = 20000;
 
-    EXPECT_EQ (mixedReads<ChordFeedback> (numberedChord, [] (const ChordFeedback& c) { return c.changeCount; }, reads), 0)
+    EXPECT_EQ (mixedReads<ChordFeedback> (numberedChord, [] (const ChordFeedback& c) { return c.changeCount; }, changes), 0)
         << "reads holding the notes of one chord with the root of another";
-    EXPECT_EQ (mixedReads<PlayheadFeedback> (numberedPlayheads, [] (const PlayheadFeedback& p) { return p.stepCount; }, reads), 0)
+    EXPECT_EQ (mixedReads<PlayheadFeedback> (numberedPlayheads, [] (const PlayheadFeedback& p) { return p.stepCount; }, changes), 0)
         << "reads holding the lane steps of one step with the counter of another";
 }
