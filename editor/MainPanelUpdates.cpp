@@ -85,15 +85,27 @@ void MainPanel::scheduleAutomaticCheck()
 void MainPanel::requestUpdateCheck (bool interactive)
 {
     juce::Component::SafePointer<MainPanel> panel (this);
-    updateChecker->check ([panel, interactive] (bool ok, const Release& release)
+    auto callback = [panel, interactive] (bool ok, const Release& release)
     {
         onUpdateCheckResult (panel, interactive, ok, release);
-    });
+    };
+
+    // The user asked: a request that a slow server holds open gives way to a new one, whose
+    // result every waiting panel gets. An automatic check shares the request under way.
+    if (interactive)
+        updateChecker->restartCheck (std::move (callback));
+    else
+        updateChecker->check (std::move (callback));
 }
 
 void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> panel, bool interactive,
                                      bool ok, const Release& release)
 {
+    // An answer that names no usable version (a portal's page, a broken or truncated body)
+    // tells nothing: it counts as a failed check, so it never replaces a release stored
+    // earlier and is never reported as "the latest version".
+    ok = ok && release.version.isNotEmpty();
+
     // A failed check stores nothing, so the next panel start tries again.
     if (ok)
         saveSettings ({ { SettingsKey::lastUpdateCheck, juce::String (juce::Time::currentTimeMillis()) },

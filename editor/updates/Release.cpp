@@ -152,6 +152,15 @@ Release parseRelease (const juce::String& text, const juce::String& key)
     return Release { field ("version"), field ("page"), field ("mac"), field ("windows") }.sanitised();
 }
 
+Release releaseFromBody (const void* data, size_t size)
+{
+    // The cap on an answer is far below this; a larger block is not an answer.
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    return parseRelease (juce::String::createStringFromData (data, (int) size), "plinkwell");
+}
+
 int compareVersions (const juce::String& a, const juce::String& b)
 {
     VersionParts left (a), right (b);

@@ -37,6 +37,12 @@ bool isCleanVersion (const juce::String& version);
     JSON, nests deeper than the JSON guard allows, or lacks that object gives an empty Release. */
 Release parseRelease (const juce::String& text, const juce::String& key);
 
+/** The release in the body of the service's answer, as its bytes arrived: read as text the way
+    JUCE reads a text stream (a byte-order mark skipped, a body that is not UTF-8 taken as
+    Windows-1252, so that one stray byte cannot empty the answer), then parseRelease with the
+    product key "plinkwell". */
+Release releaseFromBody (const void* data, size_t size);
+
 /** -1, 0 or 1 as version a is lower than, equal to or higher than b. Both are trimmed and
     split at every dot; parts are compared from the left as decimal integers read from their
     start (blanks and a sign allowed, no digits read as 0), a missing part counting 0. So
