@@ -247,6 +247,7 @@ TEST (UpdateChecker, AnswersOfTheServiceGiveTheirResults)
         { "empty body", { 200, "" }, false, {} },
         { "not JSON", { 200, "Service unavailable" }, true, {} },
         { "a byte-order mark first", { 200, "\xef\xbb\xbf" + goodAnswer }, true, goodRelease },
+        { "a byte-order mark alone", { 200, "\xef\xbb\xbf" }, true, {} },
         { "a byte that is not UTF-8 in a member the check ignores",
           { 200, R"({"plinkwell": {"version": "1.0.3", "notes": "caf\xe9 \xff", "page": "https://www.corvessa.example/plinkwell",)"
                  R"( "mac": "https://www.corvessa.example/dl/Plinkwell-1.0.3.dmg",)"

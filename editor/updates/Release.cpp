@@ -158,7 +158,11 @@ Release releaseFromBody (const void* data, size_t size)
     if (data == nullptr || size > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    return parseRelease (juce::String::createStringFromData (data, (int) size), "plinkwell");
+    // JUCE's decoder reads the byte after an empty text (a body of just a byte-order mark):
+    // a copy ending in a zero byte gives it one to read.
+    juce::MemoryBlock bytes (data, size);
+    bytes.append ("", 1);
+    return parseRelease (juce::String::createStringFromData (bytes.getData(), (int) size), "plinkwell");
 }
 
 int compareVersions (const juce::String& a, const juce::String& b)
