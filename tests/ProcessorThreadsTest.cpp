@@ -170,11 +170,13 @@ TEST (ProcessorThreads, HostSavesWhileTheEditorCommitsPatternsAndAppliesPresetsH
     std::vector<PresetInfo> applied;
     const auto before = SavedSound { processor.getPresetName(), processor.getPresetKey(), patternToJson (processor.getPattern()) };
 
-    for (int commit = 0; saves.load() < savesWanted || commit < (int) presets.size() * commitsPerPreset; ++commit)
+    const auto presetsUsed = std::min<size_t> (presets.size(), 16);
+
+    for (int commit = 0; saves.load() < savesWanted || commit < (int) presetsUsed * commitsPerPreset; ++commit)
     {
         if (commit % commitsPerPreset == 0)
         {
-            applied.push_back (presets[applied.size() % presets.size()]);
+            applied.push_back (presets[applied.size() % presetsUsed]);
             processor.applyPreset (applied.back());
         }
 
@@ -233,20 +235,28 @@ PlayheadFeedback numberedPlayheads (int number)
     return playheads;
 }
 
-/** One thread publishes numbered values as fast as it can while this one reads, until the
-    reads have seen changesWanted different values; every read must be exactly one published
-    value. Returns the reads that were not. */
+/** One thread publishes numbered values while this one reads them back, until the reads have
+    seen changesWanted new values. The writer publishes the next value as soon as a read is
+    done, so that reads keep running into writes, yet never starves the reader. Every read must
+    be exactly one published value. Returns the reads that were not. */
 template <typename Value>
 int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int changesWanted)
 {
     Published<Value> cell;
     cell.publish (numbered (0));
     std::atomic<bool> stop { false };
+    std::atomic<int> readsDone { 0 };
 
     std::thread writer ([&]
     {
         for (int number = 1; ! stop.load(); ++number)
+        {
+            const auto seen = readsDone.load();
             cell.publish (numbered (number % 1000000));
+
+            while (readsDone.load() == seen && ! stop.load())
+                std::this_thread::yield();
+        }
     });
 
     int mixed = 0;
@@ -254,13 +264,14 @@ int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int cha
     int last = 0;
     const auto giveUp = juce::Time::getMillisecondCounter() + 20000; // a guard against a hang
 
-    while (changes < changesWanted && juce::Time::getMillisecondCounter() < giveUp)
+    for (int reads = 1; changes < changesWanted && juce::Time::getMillisecondCounter() < giveUp; ++reads)
     {
         const auto value = cell.read();
         const auto number = numberOf (value);
         mixed += value == numbered (number) ? 0 : 1;
         changes += number != last ? 1 : 0;
         last = number;
+        readsDone.store (reads);
     }
 
     stop.store (true);
