@@ -5,6 +5,7 @@
 #include "ProcessorTestKit.h"
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -236,26 +237,30 @@ PlayheadFeedback numberedPlayheads (int number)
 }
 
 /** One thread publishes numbered values while this one reads them back, until the reads have
-    seen changesWanted new values. The writer publishes the next value as soon as a read is
-    done, so that reads keep running into writes, yet never starves the reader. Every read must
-    be exactly one published value. Returns the reads that were not. */
+    seen changesWanted new values. After each write the writer idles for a random time of up to
+    twice as long as the write took, so that, however fast or slow the build, reads keep running
+    into writes and still find gaps to finish in. Every read must be exactly one published
+    value. Returns the reads that were not. */
 template <typename Value>
 int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int changesWanted)
 {
+    using Clock = std::chrono::steady_clock;
     Published<Value> cell;
     cell.publish (numbered (0));
     std::atomic<bool> stop { false };
-    std::atomic<int> readsDone { 0 };
 
     std::thread writer ([&]
     {
+        juce::Random random (4242);
+
         for (int number = 1; ! stop.load(); ++number)
         {
-            const auto seen = readsDone.load();
+            const auto start = Clock::now();
             cell.publish (numbered (number % 1000000));
+            const auto took = Clock::now() - start;
+            const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration> (took * (2.0 * random.nextDouble()));
 
-            while (readsDone.load() == seen && ! stop.load())
-                std::this_thread::yield();
+            while (Clock::now() < until && ! stop.load()) {}
         }
     });
 
@@ -264,14 +269,13 @@ int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int cha
     int last = 0;
     const auto giveUp = juce::Time::getMillisecondCounter() + 20000; // a guard against a hang
 
-    for (int reads = 1; changes < changesWanted && juce::Time::getMillisecondCounter() < giveUp; ++reads)
+    while (changes < changesWanted && juce::Time::getMillisecondCounter() < giveUp)
     {
         const auto value = cell.read();
         const auto number = numberOf (value);
         mixed += value == numbered (number) ? 0 : 1;
         changes += number != last ? 1 : 0;
         last = number;
-        readsDone.store (reads);
     }
 
     stop.store (true);
