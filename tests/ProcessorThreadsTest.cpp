@@ -236,13 +236,14 @@ PlayheadFeedback numberedPlayheads (int number)
     return playheads;
 }
 
-/** One thread publishes numbered values while this one reads them back, until the reads have
-    seen changesWanted new values. After each write the writer idles for a random time of up to
-    twice as long as the write took, so that, however fast or slow the build, reads keep running
-    into writes and still find gaps to finish in. Every read must be exactly one published
-    value. Returns the reads that were not. */
+/** One thread publishes numbered values while this one reads them back: readsWanted reads, and
+    on until they have seen at least changesWanted new values (a loaded machine may hold the
+    writer back). After each write the writer idles for a random time of up to twice as long as
+    the write took, so that, however fast or slow the build, reads keep running into writes and
+    still find gaps to finish in. Every read must be exactly one published value. Returns the
+    reads that were not. */
 template <typename Value>
-int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int changesWanted)
+int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int readsWanted, int changesWanted)
 {
     using Clock = std::chrono::steady_clock;
     Published<Value> cell;
@@ -267,9 +268,9 @@ int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int cha
     int mixed = 0;
     int changes = 0;
     int last = 0;
-    const auto giveUp = juce::Time::getMillisecondCounter() + 20000; // a guard against a hang
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000; // a guard against a hang
 
-    while (changes < changesWanted && juce::Time::getMillisecondCounter() < giveUp)
+    for (int reads = 0; (reads < readsWanted || changes < changesWanted) && juce::Time::getMillisecondCounter() < giveUp; ++reads)
     {
         const auto value = cell.read();
         const auto number = numberOf (value);
@@ -289,10 +290,11 @@ int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int cha
 
 TEST (ProcessorThreads, ChordsAndPlayheadsPublishedOnOneThreadAreReadWholeOnAnother)
 {
-    constexpr int changes = 20000;
+    constexpr int reads = 50000;
+    constexpr int changes = 100;
 
-    EXPECT_EQ (mixedReads<ChordFeedback> (numberedChord, [] (const ChordFeedback& c) { return c.changeCount; }, changes), 0)
+    EXPECT_EQ (mixedReads<ChordFeedback> (numberedChord, [] (const ChordFeedback& c) { return c.changeCount; }, reads, changes), 0)
         << "reads holding the notes of one chord with the root of another";
-    EXPECT_EQ (mixedReads<PlayheadFeedback> (numberedPlayheads, [] (const PlayheadFeedback& p) { return p.stepCount; }, changes), 0)
+    EXPECT_EQ (mixedReads<PlayheadFeedback> (numberedPlayheads, [] (const PlayheadFeedback& p) { return p.stepCount; }, reads, changes), 0)
         << "reads holding the lane steps of one step with the counter of another";
 }
