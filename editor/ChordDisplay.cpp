@@ -50,12 +50,17 @@ struct TriggeredChord
     std::array<int, 8> notes {};
     int count = 0;
 
-    explicit TriggeredChord (const PlinkwellProcessor& p)
+    explicit TriggeredChord (const ChordFeedback& chord)
     {
-        const auto slots = juce::jlimit (0, 8, p.chordNoteCount.load());
+        const auto slots = juce::jlimit (0, ChordFeedback::maxNotes, chord.noteCount);
         for (int i = 0; i < slots; ++i)
-            if (const auto n = p.chordNotes[(size_t) i].load(); n >= 0)
+            if (const auto n = chord.notes[(size_t) i]; n >= 0)
                 notes[(size_t) count++] = n;
+    }
+
+    bool operator== (const TriggeredChord& other) const noexcept
+    {
+        return count == other.count && std::equal (notes.begin(), notes.begin() + count, other.notes.begin());
     }
 
     bool contains (int note) const noexcept
@@ -151,27 +156,24 @@ int ChordDisplay::currentChord() const
 
 void ChordDisplay::timerCallback()
 {
-    const auto changeCount = processor.chordChangeCount.load();
-    const std::array<uint64_t, 2> sounding { processor.soundingNotes[0].load(), processor.soundingNotes[1].load() };
+    // One read of each published group per tick; paint draws what was read here.
+    const auto played = processor.currentChord.read();
+    const auto sounding = processor.soundingNotes.read().words;
     const auto chord = currentChord();
 
-    if (changeCount == seenChangeCount && sounding == seenSounding && chord == seenChord)
+    if (played.changeCount == seenChangeCount && sounding == seenSounding && chord == seenChord)
         return;
 
-    const TriggeredChord triggered (processor);
-    seenChangeCount = changeCount;
+    const TriggeredChord triggered (played);
+    seenChangeCount = played.changeCount;
 
     // A sequencer re-triggers the same chord on every step: when the root, the notes, the
     // sounding keys and the chosen chord all look as they did, there is nothing to redraw.
-    std::array<int, 9> shown {};
-    shown[0] = processor.chordRoot.load();
-    std::copy (triggered.notes.begin(), triggered.notes.begin() + triggered.count, shown.begin() + 1);
-    std::fill (shown.begin() + 1 + triggered.count, shown.end(), -1);
-
-    if (sounding == seenSounding && chord == seenChord && shown == shownChord)
+    if (sounding == seenSounding && chord == seenChord && played.root == shownChord.root
+        && triggered == TriggeredChord (shownChord))
         return;
 
-    shownChord = shown;
+    shownChord = played;
 
     const auto lowest = triggered.count > 0 ? *std::min_element (triggered.notes.begin(),
                                                                  triggered.notes.begin() + triggered.count)
@@ -199,7 +201,7 @@ void ChordDisplay::mouseDown (const juce::MouseEvent& e)
     auto n = keyAt (e.position.x, e.position.y);
 
     if (n < 0 && textArea().contains (e.position))
-        n = processor.chordRoot.load();
+        n = shownChord.root;
 
     if (n < 0 || n > 127)
         return;
@@ -227,7 +229,7 @@ void ChordDisplay::paint (juce::Graphics& g)
     const auto& type = chordTypes()[(size_t) chord];
     const auto accent = familyColour (type.family);
     const auto lit = seenSounding[0] != 0 || seenSounding[1] != 0;
-    const TriggeredChord triggered (processor);
+    const TriggeredChord triggered (shownChord);
 
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -253,7 +255,7 @@ void ChordDisplay::paint (juce::Graphics& g)
     const auto y1 = titleHeight + 10.0f;
 
     const auto s = std::min (a, 0.66f * a);
-    const auto rootText = noteName (processor.chordRoot.load(), false);
+    const auto rootText = noteName (shownChord.root, false);
     const juce::String symbol (type.symbol);
     const auto rootFont = theme::font (std::min (0.98f * s, 56.0f));
     const auto symbolFont = theme::font (std::min (0.56f * s, 32.0f));

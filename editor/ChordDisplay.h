@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineFeedback.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -45,7 +47,7 @@ private:
     int lowKey = 36;
     int highKey = 95; // always lowKey + 59
     std::array<uint64_t, 2> seenSounding {};
-    std::array<int, 9> shownChord {}; // root, then the triggered notes, -1 after the last
+    ChordFeedback shownChord; // the chord as read at the last tick: what paint draws
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordDisplay)
 };

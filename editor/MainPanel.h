@@ -77,11 +77,12 @@ public:
     void showCachedRelease();
     /** Asks for an update check 3000 ms from now, unless switched off or done in the last 24 hours. */
     void scheduleAutomaticCheck();
-    /** Queues a check on the shared checker. An interactive one (the gear menu's) always answers:
-        with the banner, else with a message box. */
+    /** Queues a check on the shared checker. An interactive one (the gear menu's) starts a fresh
+        request and always answers: with the banner, else with a message box. */
     void requestUpdateCheck (bool interactive);
     /** A check's result: stores a successful one's release and time, whether or not the panel
-        still exists, then shows the banner or, when interactive, a message on the panel. */
+        still exists, then shows the banner or, when interactive, a message on the panel. An
+        answer that names no usable version counts as a failed check. */
     static void onUpdateCheckResult (juce::Component::SafePointer<MainPanel> panel, bool interactive,
                                      bool ok, const pkw::updates::Release& release);
     void showUpdateBanner (const pkw::updates::Release& release);
@@ -108,8 +109,8 @@ public:
         std::function<void (juce::Component* owner, const juce::String& title, const juce::String& message)> showMessage;
     };
 
-    /** The default browser (launchInDefaultBrowser), file manager (revealToUser) and JUCE's
-        asynchronous message box. */
+    /** The default browser and the file manager, both through the launcher (no shell between),
+        and JUCE's asynchronous message box. */
     static Desktop systemDesktop();
 
     Desktop desktop = systemDesktop();

@@ -1,6 +1,7 @@
 // The main panel's part in the update check: the stored release at start, the daily
 // automatic check, the check on demand, and the banner's three buttons.
 
+#include "editor/Launcher.h"
 #include "editor/MainPanel.h"
 #include "editor/UpdateFlow.h"
 
@@ -44,8 +45,8 @@ bool isUpdateCheckDue (const juce::String& lastCheck, juce::int64 now)
 MainPanel::Desktop MainPanel::systemDesktop()
 {
     return {
-        [] (const juce::URL& url) { url.launchInDefaultBrowser(); },
-        [] (const juce::File& file) { file.revealToUser(); },
+        [] (const juce::URL& url) { openInBrowser (url); },
+        [] (const juce::File& file) { revealInFileManager (file); },
         [] (juce::Component* owner, const juce::String& title, const juce::String& message)
         {
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK", owner);
@@ -84,15 +85,27 @@ void MainPanel::scheduleAutomaticCheck()
 void MainPanel::requestUpdateCheck (bool interactive)
 {
     juce::Component::SafePointer<MainPanel> panel (this);
-    updateChecker->check ([panel, interactive] (bool ok, const Release& release)
+    auto callback = [panel, interactive] (bool ok, const Release& release)
     {
         onUpdateCheckResult (panel, interactive, ok, release);
-    });
+    };
+
+    // The user asked: a request that a slow server holds open gives way to a new one, whose
+    // result every waiting panel gets. An automatic check shares the request under way.
+    if (interactive)
+        updateChecker->restartCheck (std::move (callback));
+    else
+        updateChecker->check (std::move (callback));
 }
 
 void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> panel, bool interactive,
                                      bool ok, const Release& release)
 {
+    // An answer that names no usable version (a portal's page, a broken or truncated body)
+    // tells nothing: it counts as a failed check, so it never replaces a release stored
+    // earlier and is never reported as "the latest version".
+    ok = ok && release.version.isNotEmpty();
+
     // A failed check stores nothing, so the next panel start tries again.
     if (ok)
         saveSettings ({ { SettingsKey::lastUpdateCheck, juce::String (juce::Time::currentTimeMillis()) },
@@ -147,8 +160,10 @@ void MainPanel::downloadRelease()
     if (address.isEmpty())
         address = pkw::updates::makerSiteUrl();
 
+    // Unparsed, so that the browser gets the address exactly as the service wrote it; parsing
+    // would decode and re-encode its query.
     if (desktop.openUrl)
-        desktop.openUrl (juce::URL (address));
+        desktop.openUrl (juce::URL::createWithoutParsing (address));
 
     banner.setVisible (false);
 }

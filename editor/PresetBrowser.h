@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Launcher.h"
 #include "model/PresetLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,7 +50,7 @@ public:
 
     /** Opens the file manager on a file or folder. Replaceable so that tests can see what
         would be shown without starting one. */
-    std::function<void (const juce::File&)> showInFileManager = [] (const juce::File& file) { file.revealToUser(); };
+    std::function<void (const juce::File&)> showInFileManager = [] (const juce::File& file) { revealInFileManager (file); };
 
     const std::vector<PresetInfo>& getRows() const noexcept { return rows; }
     int getFilterIndex() const noexcept { return filterIndex; }

@@ -354,8 +354,11 @@ void SequencerView::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SequencerView::timerCallback()
 {
-    const auto count = processor.stepCount.load();
-    const auto running = processor.sequencerRunning.load();
+    // One read of the playheads per tick, so the lanes, the counter and the running flag all
+    // come from the same step.
+    const auto shown = processor.playheads.read();
+    const auto count = shown.stepCount;
+    const auto running = shown.running;
 
     if (count == seenStepCount && running == seenRunning)
         return;
@@ -367,7 +370,7 @@ void SequencerView::timerCallback()
     for (int i = 0; i < laneCount; ++i)
     {
         const auto previous = playheadSteps[(size_t) i];
-        const auto next = processor.laneSteps[(size_t) i].load();
+        const auto next = shown.laneSteps[(size_t) i];
         playheadSteps[(size_t) i] = next;
 
         if (previous == next && running == seenRunning)

@@ -130,6 +130,16 @@ ParameterValues PlinkwellProcessor::getAllParameterValues() const
 
 void PlinkwellProcessor::setPattern (const Pattern& pattern)
 {
+    {
+        const juce::ScopedLock sl (presetStateLock);
+        handOverPattern (pattern);
+    }
+
+    patternBroadcaster.sendChangeMessage();
+}
+
+void PlinkwellProcessor::handOverPattern (const Pattern& pattern)
+{
     editablePattern = pattern;
 
     {
@@ -138,10 +148,13 @@ void PlinkwellProcessor::setPattern (const Pattern& pattern)
     }
 
     patternPending.exchange (true);
-    patternBroadcaster.sendChangeMessage();
 }
 
-Pattern PlinkwellProcessor::getPattern() const { return editablePattern; }
+Pattern PlinkwellProcessor::getPattern() const
+{
+    const juce::ScopedLock sl (presetStateLock);
+    return editablePattern;
+}
 
 //==============================================================================
 TailSettings PlinkwellProcessor::currentTailSettings() const noexcept

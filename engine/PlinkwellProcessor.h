@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineFeedback.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Drive.h"
 #include "engine/effects/MasterStage.h"
@@ -105,15 +106,11 @@ public:
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster patternBroadcaster;
 
-    // Feedback values: written by the audio thread, polled by the editor without locking.
-    std::atomic<int> chordRoot { 57 };
-    std::atomic<int> chordNoteCount { 0 };
-    std::array<std::atomic<int>, 8> chordNotes {};
-    std::atomic<int> chordChangeCount { 0 };
-    std::array<std::atomic<int>, 8> laneSteps {};
-    std::atomic<int> stepCount { 0 };
-    std::atomic<bool> sequencerRunning { false };
-    std::array<std::atomic<uint64_t>, 2> soundingNotes {};
+    // Feedback values: written by the audio thread, polled by the editor without locking. What
+    // belongs together is published whole and read whole.
+    Published<ChordFeedback> currentChord;
+    Published<PlayheadFeedback> playheads;
+    Published<SoundingNotes> soundingNotes;
     std::atomic<float> peakLevel { 0.0f };
 
     /** The parameters' plain values by index (JUCE's atomics). */
@@ -193,6 +190,7 @@ private:
     void startSequencer (int offset) noexcept;
     void stopSequencer() noexcept;
     void fireSequencerStep (juce::int64 step) noexcept;
+    void publishSequencerRunning (bool running) noexcept;
     int currentSequencerRoot() const noexcept;
 
     // MIDI output.
@@ -249,8 +247,9 @@ private:
     juce::SpinLock patternLock;
     Pattern pendingPattern;
     std::atomic<bool> patternPending { true };
-    Pattern editablePattern;
 
+    /** Gives the audio thread a pattern and makes it the editable one; presetStateLock is held. */
+    void handOverPattern (const Pattern& pattern);
     void setPresetNameAndKey (const juce::String& name, const juce::String& key);
 
     // The tail: worked out from the settings when asked (any thread), cached by them; the host is
@@ -270,6 +269,13 @@ private:
     // Swapped whole, so that a host thread reading the state never sees a half-written string.
     std::atomic<std::shared_ptr<const juce::String>> presetName { std::make_shared<const juce::String> ("Init") };
     std::atomic<std::shared_ptr<const juce::String>> presetKey { std::make_shared<const juce::String>() };
+
+    // The message thread's pattern and the preset's baseline. The editor, presets and state
+    // loads change them together with the name and key, and a host saves from a thread of its
+    // own: each side holds this lock for the copies alone, and never while calling out to the
+    // host. The audio thread never takes it.
+    mutable juce::CriticalSection presetStateLock;
+    Pattern editablePattern;
     ParameterValues baselineValues {};
     Pattern baselinePattern;
 

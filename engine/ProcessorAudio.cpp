@@ -30,7 +30,7 @@ void PlinkwellProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     masterStage.prepare (sampleRate, getParameterValue (ParameterIndex::volume));
 
     keyboardState.reset();
-    sequencerRunning.store (false);
+    publishSequencerRunning (false);
 }
 
 //==============================================================================
@@ -75,10 +75,9 @@ void PlinkwellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     writeMidiOutput (midi, numSamples);
 
-    uint64_t low = 0, high = 0;
-    voiceEngine.soundingNoteMask (low, high);
-    soundingNotes[0].exchange (low);
-    soundingNotes[1].exchange (high);
+    SoundingNotes sounding;
+    voiceEngine.soundingNoteMask (sounding.words[0], sounding.words[1]);
+    soundingNotes.publish (sounding);
 }
 
 void PlinkwellProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -208,15 +208,18 @@ void PlinkwellProcessor::triggerLiveChord (int key, float velocity) noexcept
 void PlinkwellProcessor::publishChord() noexcept
 {
     const auto& chord = voiceEngine.currentChord;
-    const auto count = juce::jlimit (0, 8, (int) chord.count);
+    const auto count = juce::jlimit (0, ChordFeedback::maxNotes, (int) chord.count);
 
-    chordNoteCount.exchange (count);
+    currentChord.update ([&] (ChordFeedback& shown)
+    {
+        shown.root = voiceEngine.currentRoot;
+        shown.noteCount = count;
 
-    for (int i = 0; i < 8; ++i)
-        chordNotes[(size_t) i].exchange (i < count ? chord.notes[(size_t) i] : -1);
+        for (int i = 0; i < ChordFeedback::maxNotes; ++i)
+            shown.notes[(size_t) i] = i < count ? chord.notes[(size_t) i] : -1;
 
-    chordRoot.exchange (voiceEngine.currentRoot);
-    ++chordChangeCount;
+        ++shown.changeCount;
+    });
 }
 
 //==============================================================================

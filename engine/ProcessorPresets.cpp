@@ -20,16 +20,26 @@ void PlinkwellProcessor::applyPreset (const PresetInfo& preset)
         return;
 
     setAllParameterValues (values);
-    setPattern (pattern);
-    setPresetNameAndKey (preset.name, preset.key);
-    baselineValues = values;
-    baselinePattern = pattern;
+
+    {
+        // Pattern, name, key and baseline change as one, so that a host saving meanwhile
+        // stores them all from one preset.
+        const juce::ScopedLock sl (presetStateLock);
+        handOverPattern (pattern);
+        setPresetNameAndKey (preset.name, preset.key);
+        baselineValues = values;
+        baselinePattern = pattern;
+    }
+
+    patternBroadcaster.sendChangeMessage();
 }
 
 bool PlinkwellProcessor::isPresetModified() const
 {
     if (getPresetKey().isEmpty())
         return false;
+
+    const juce::ScopedLock sl (presetStateLock);
 
     for (int i = 0; i < parameterCount; ++i)
     {
@@ -46,6 +56,7 @@ bool PlinkwellProcessor::isPresetModified() const
 
 void PlinkwellProcessor::setPresetBaseline (const juce::String& key, const juce::String& name)
 {
+    const juce::ScopedLock sl (presetStateLock);
     setPresetNameAndKey (name, key);
     baselineValues = getAllParameterValues();
     baselinePattern = editablePattern;

@@ -68,7 +68,7 @@ void PlinkwellProcessor::updateSequencerClock() noexcept
         if (resync && ! wasHostPlaying && on && transportMode)
         {
             sequencerActive = true;
-            sequencerRunning.exchange (true);
+            publishSequencerRunning (true);
         }
 
         if (sequencerActive && (resync || rate != lastRateIndex))
@@ -93,7 +93,7 @@ void PlinkwellProcessor::updateSequencerClock() noexcept
     if (! sequencerActive && hostPlaying && on && transportMode)
     {
         sequencerActive = true;
-        sequencerRunning.exchange (true);
+        publishSequencerRunning (true);
         nextStep = stepIndexAt (sliceStartBeat - 1e-9);
     }
 
@@ -107,7 +107,7 @@ void PlinkwellProcessor::updateSequencerClock() noexcept
 void PlinkwellProcessor::startSequencer (int offset) noexcept
 {
     sequencerActive = true;
-    sequencerRunning.exchange (true);
+    publishSequencerRunning (true);
 
     if (hostPlaying)
     {
@@ -125,15 +125,23 @@ void PlinkwellProcessor::stopSequencer() noexcept
 {
     sequencerActive = false;
     latched = false;
-    sequencerRunning.exchange (false);
+    publishSequencerRunning (false);
+}
+
+void PlinkwellProcessor::publishSequencerRunning (bool running) noexcept
+{
+    playheads.update ([running] (PlayheadFeedback& shown) { shown.running = running; });
 }
 
 void PlinkwellProcessor::fireSequencerStep (juce::int64 step) noexcept
 {
-    for (int lane = 0; lane < laneCount; ++lane)
-        laneSteps[(size_t) lane].exchange (laneStepIndex (activePattern, lane, step));
+    playheads.update ([&] (PlayheadFeedback& shown)
+    {
+        for (int lane = 0; lane < laneCount; ++lane)
+            shown.laneSteps[(size_t) lane] = laneStepIndex (activePattern, lane, step);
 
-    ++stepCount;
+        ++shown.stepCount;
+    });
 
     if (laneValueAt (activePattern, LaneIndex::steps, step) < 0.5f)
         return;

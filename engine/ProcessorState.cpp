@@ -97,9 +97,22 @@ void PlinkwellProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = valueTreeState.copyState();
     TableOrder order;
     state.sort (order, nullptr, true);
-    state.setProperty (presetNameProperty, getPresetName(), nullptr);
-    state.setProperty (presetKeyProperty, getPresetKey(), nullptr);
-    state.setProperty (patternProperty, patternToJson (getPattern()), nullptr);
+
+    juce::String name, key;
+    Pattern pattern;
+
+    {
+        // The host may save from its own thread while the editor commits a pattern or applies a
+        // preset: name, key and pattern are taken from one moment.
+        const juce::ScopedLock sl (presetStateLock);
+        name = getPresetName();
+        key = getPresetKey();
+        pattern = editablePattern;
+    }
+
+    state.setProperty (presetNameProperty, name, nullptr);
+    state.setProperty (presetKeyProperty, key, nullptr);
+    state.setProperty (patternProperty, patternToJson (pattern), nullptr);
     state.setProperty (versionProperty, productVersion, nullptr);
     state.setProperty (formatVersionProperty, stateFormatVersion, nullptr);
 
@@ -179,12 +192,17 @@ void PlinkwellProcessor::setStateInformation (const void* data, int sizeInBytes)
                      ? (float) FilterCharacter::vintage
                      : (float) FilterCharacter::ladder);
 
-    setPresetNameAndKey (loaded.getProperty (presetNameProperty, "Init").toString(),
-                         loaded.getProperty (presetKeyProperty, {}).toString());
-
     const auto patternText = loaded.getProperty (patternProperty).toString();
-    setPattern (patternText.isNotEmpty() ? patternFromJson (patternText) : makePresetDefaultPattern());
+    const auto pattern = patternText.isNotEmpty() ? patternFromJson (patternText) : makePresetDefaultPattern();
 
-    baselineValues = getAllParameterValues();
-    baselinePattern = getPattern();
+    {
+        const juce::ScopedLock sl (presetStateLock);
+        setPresetNameAndKey (loaded.getProperty (presetNameProperty, "Init").toString(),
+                             loaded.getProperty (presetKeyProperty, {}).toString());
+        handOverPattern (pattern);
+        baselineValues = getAllParameterValues();
+        baselinePattern = pattern;
+    }
+
+    patternBroadcaster.sendChangeMessage();
 }

@@ -80,22 +80,32 @@ struct ChordDisplayTest : ::testing::Test
         return d;
     }
 
-    /** Publishes a chord as the audio thread does: notes first, then the change count. */
+    /** Publishes a chord as the audio thread does: the notes and a new change count at once. */
     void publishChord (const std::vector<int>& notes, int count = -1)
     {
-        for (size_t i = 0; i < processor.chordNotes.size(); ++i)
-            processor.chordNotes[i] = i < notes.size() ? notes[i] : -1;
-        processor.chordNoteCount = count < 0 ? (int) notes.size() : count;
-        ++processor.chordChangeCount;
+        processor.currentChord.update ([&] (ChordFeedback& chord)
+        {
+            for (size_t i = 0; i < chord.notes.size(); ++i)
+                chord.notes[i] = i < notes.size() ? notes[i] : -1;
+            chord.noteCount = count < 0 ? (int) notes.size() : count;
+            ++chord.changeCount;
+        });
+    }
+
+    /** Changes the published root alone, then lets the display take it in. */
+    void showRoot (int root)
+    {
+        processor.currentChord.update ([root] (ChordFeedback& chord) { chord.root = root; });
+        publishChord ({});
+        display->timerCallback();
     }
 
     void setSounding (const std::vector<int>& notes)
     {
-        uint64_t words[2] {};
+        SoundingNotes sounding;
         for (auto n : notes)
-            words[n / 64] |= uint64_t { 1 } << (n % 64);
-        processor.soundingNotes[0] = words[0];
-        processor.soundingNotes[1] = words[1];
+            sounding.words[(size_t) (n / 64)] |= uint64_t { 1 } << (n % 64);
+        processor.soundingNotes.publish (sounding);
     }
 
     int lowestKey() const { return display->keyAt (keysX (0.5f), lowerY); }
@@ -217,9 +227,9 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
 
     const Case cases[] = {
         { "nothing changed", [] (PlinkwellProcessor&) {}, 36 },
-        { "change count", [] (PlinkwellProcessor& p) { ++p.chordChangeCount; }, 12 },
-        { "sounding mask, upper word", [] (PlinkwellProcessor& p) { p.soundingNotes[1] = 1; }, 12 },
-        { "sounding mask, lower word", [] (PlinkwellProcessor& p) { p.soundingNotes[0] = 1; }, 12 },
+        { "change count", [] (PlinkwellProcessor& p) { p.currentChord.update ([] (ChordFeedback& c) { ++c.changeCount; }); }, 12 },
+        { "sounding mask, upper word", [] (PlinkwellProcessor& p) { p.soundingNotes.publish ({ { 0, 1 } }); }, 12 },
+        { "sounding mask, lower word", [] (PlinkwellProcessor& p) { p.soundingNotes.publish ({ { 1, 0 } }); }, 12 },
         { "chord parameter", [] (PlinkwellProcessor& p) { p.setParameterValue (ParameterIndex::chord, 7.0f); }, 12 },
     };
 
@@ -235,8 +245,11 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
 
         // Notes rewritten without a new count: a tick must not look at them unless something it
         // compares has moved.
-        for (size_t i = 0; i < processor.chordNotes.size(); ++i)
-            processor.chordNotes[i] = i == 0 ? 5 : -1;
+        processor.currentChord.update ([] (ChordFeedback& chord)
+        {
+            for (size_t i = 0; i < chord.notes.size(); ++i)
+                chord.notes[i] = i == 0 ? 5 : -1;
+        });
 
         c.change (processor);
         display->timerCallback();
@@ -280,7 +293,7 @@ TEST_F (ChordDisplayTest, RepaintsOnlyWhenWhatItShowsChanges)
     display->timerCallback();
     EXPECT_EQ (counter->repaints, 2) << "the keys were released";
 
-    processor.chordRoot = 50;
+    processor.currentChord.update ([] (ChordFeedback& chord) { chord.root = 50; });
     publishChord ({ 45, 48, 53 });
     display->timerCallback();
     EXPECT_EQ (counter->repaints, 3) << "another root";
@@ -308,7 +321,7 @@ TEST_F (ChordDisplayTest, SoundingNotesAreThoseOfTheLastTick)
 
 TEST_F (ChordDisplayTest, PressPreviewsTheKeyOrTheChordRootUntilRelease)
 {
-    processor.chordRoot = 62;
+    showRoot (62);
 
     struct Case
     {
@@ -360,7 +373,7 @@ TEST_F (ChordDisplayTest, PressPreviewsTheKeyOrTheChordRootUntilRelease)
 
 TEST_F (ChordDisplayTest, SecondPressReleasesTheFirstPreview)
 {
-    processor.chordRoot = 62;
+    showRoot (62);
     press (keysX (0.8f), upperY);
     press (190.0f, 50.0f);
     EXPECT_EQ (heldNotes (processor.keyboardState), std::set<int> { 62 });
@@ -396,7 +409,7 @@ TEST (ChordDisplayPlaying, PreviewPlaysThroughTheProcessorAndMovesTheKeyboard)
     // "m9" on 45 with the low root: 33 below 45, 48, 52, 55, 59.
     const std::vector<int> chord { 33, 45, 48, 52, 55, 59 };
     EXPECT_EQ (ProcessorRig::notesOf (out, true), chord);
-    EXPECT_EQ (rig.processor.chordRoot.load(), 45);
+    EXPECT_EQ (rig.processor.currentChord.read().root, 45);
 
     display.timerCallback();
     EXPECT_EQ (display.keyAt (keysX (0.5f), lowerY), 24) << "the lowest note 33 moves the window to 24..83";

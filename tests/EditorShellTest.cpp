@@ -242,7 +242,7 @@ TEST_F (EditorShell, ClosingTheEditorDuringAPreviewLeavesNoNoteStuck)
             processor.processBlock (buffer, midi);
         }
     };
-    const auto sounding = [&] { return processor.soundingNotes[0].load() != 0 || processor.soundingNotes[1].load() != 0; };
+    const auto sounding = [&] { return processor.soundingNotes.read().any(); };
 
     {
         PlinkwellEditor editor (processor);

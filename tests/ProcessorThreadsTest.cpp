@@ -5,6 +5,8 @@
 #include "ProcessorTestKit.h"
 
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -55,9 +57,8 @@ TEST (ProcessorThreads, PresetsStatesAndKeysChangedWhileAudioRendersLeaveTheStat
         letAudioRun();
 
         // What an editor polls, and what a host saves.
-        [[maybe_unused]] const auto shown = std::make_tuple (processor.chordNoteCount.load(), processor.chordNotes[0].load(),
-                                                             processor.sequencerRunning.load(), processor.laneSteps[0].load(),
-                                                             processor.soundingNotes[0].load(), processor.peakLevel.load());
+        [[maybe_unused]] const auto shown = std::make_tuple (processor.currentChord.read(), processor.playheads.read(),
+                                                             processor.soundingNotes.read(), processor.peakLevel.load());
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         if (i == 0)
@@ -89,4 +90,211 @@ TEST (ProcessorThreads, PresetsStatesAndKeysChangedWhileAudioRendersLeaveTheStat
     }
     EXPECT_TRUE (patternsEqual (processor.getPattern(), fresh.getPattern()));
     EXPECT_EQ (processor.getPresetName(), presets[0].name);
+}
+
+namespace
+{
+/** A pattern that differs from its neighbours in every lane's length and every step, so that a
+    copy holding parts of two of them matches neither. */
+Pattern numberedPattern (int number)
+{
+    Pattern pattern;
+
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        const auto& info = laneInfo (lane);
+        auto& l = pattern.lanes[(size_t) lane];
+        l.len = 1 + (number + lane) % maxLaneSteps;
+
+        for (int s = 0; s < maxLaneSteps; ++s)
+        {
+            const auto steps = (int) (info.maxValue - info.minValue) + 1;
+            l.v[(size_t) s] = info.minValue + (float) ((number + s) % juce::jmax (steps, 2));
+            l.v[(size_t) s] = juce::jlimit (info.minValue, info.maxValue, l.v[(size_t) s]);
+        }
+    }
+
+    return pattern;
+}
+
+/** What a saved state holds of the preset and pattern. */
+struct SavedSound
+{
+    juce::String name, key, pattern;
+
+    bool operator< (const SavedSound& other) const
+    {
+        return std::tie (name, key, pattern) < std::tie (other.name, other.key, other.pattern);
+    }
+};
+} // namespace
+
+TEST (ProcessorThreads, HostSavesWhileTheEditorCommitsPatternsAndAppliesPresetsHoldWhatWasCommitted)
+{
+    PlinkwellProcessor processor;
+    const auto& presets = factoryPresets();
+    ASSERT_GE (presets.size(), 4u);
+
+    constexpr int patternKinds = 64;
+    std::vector<Pattern> patterns;
+    std::vector<juce::String> patternTexts;
+
+    for (int k = 0; k < patternKinds; ++k)
+    {
+        patterns.push_back (numberedPattern (k));
+        patternTexts.push_back (patternToJson (patterns.back()));
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 };
+    std::vector<SavedSound> saved;
+
+    std::thread host ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+            if (xml != nullptr)
+                saved.push_back ({ xml->getStringAttribute ("presetName"), xml->getStringAttribute ("presetKey"),
+                                   xml->getStringAttribute ("pattern") });
+
+            saves.store (saves.load() + 1);
+        }
+    });
+
+    // Commits back to back, a preset now and then, each preset followed by every pattern.
+    constexpr int savesWanted = 1000;
+    constexpr int commitsPerPreset = 4 * patternKinds;
+    std::vector<PresetInfo> applied;
+    const auto before = SavedSound { processor.getPresetName(), processor.getPresetKey(), patternToJson (processor.getPattern()) };
+
+    const auto presetsUsed = std::min<size_t> (presets.size(), 16);
+
+    for (int commit = 0; saves.load() < savesWanted || commit < (int) presetsUsed * commitsPerPreset; ++commit)
+    {
+        if (commit % commitsPerPreset == 0)
+        {
+            applied.push_back (presets[applied.size() % presetsUsed]);
+            processor.applyPreset (applied.back());
+        }
+
+        processor.setPattern (patterns[(size_t) (commit % patternKinds)]);
+    }
+
+    stop.store (true);
+    host.join();
+
+    // What was ever current together: the sound before, each preset with its own pattern, and
+    // each preset with every pattern committed after it.
+    std::set<SavedSound> committed { before };
+
+    for (const auto& preset : applied)
+    {
+        committed.insert ({ preset.name, preset.key, patternToJson (preset.pattern) });
+
+        for (const auto& text : patternTexts)
+            committed.insert ({ preset.name, preset.key, text });
+    }
+
+    ASSERT_GE (saved.size(), (size_t) savesWanted);
+    int unknown = 0;
+
+    for (const auto& sound : saved)
+        unknown += committed.count (sound) == 0 ? 1 : 0;
+
+    EXPECT_EQ (unknown, 0) << "saved states holding a pattern, name or key that was never made current together";
+}
+
+namespace
+{
+/** A chord whose every field follows from its number, so a read mixing two shows. */
+ChordFeedback numberedChord (int number)
+{
+    ChordFeedback chord;
+    chord.root = 24 + number % 80;
+    chord.noteCount = 1 + number % 7;
+
+    for (int i = 0; i < ChordFeedback::maxNotes; ++i)
+        chord.notes[(size_t) i] = i < chord.noteCount ? chord.root + i * (1 + number % 5) : -1;
+
+    chord.changeCount = number;
+    return chord;
+}
+
+PlayheadFeedback numberedPlayheads (int number)
+{
+    PlayheadFeedback playheads;
+
+    for (int lane = 0; lane < laneCount; ++lane)
+        playheads.laneSteps[(size_t) lane] = (number + lane) % maxLaneSteps;
+
+    playheads.stepCount = number;
+    playheads.running = number % 2 == 0;
+    return playheads;
+}
+
+/** One thread publishes numbered values while this one reads them back: readsWanted reads, and
+    on until they have seen at least changesWanted new values (a loaded machine may hold the
+    writer back). After each write the writer idles for a random time of up to twice as long as
+    the write took, so that, however fast or slow the build, reads keep running into writes and
+    still find gaps to finish in. Every read must be exactly one published value. Returns the
+    reads that were not. */
+template <typename Value>
+int mixedReads (Value (*numbered) (int), int (*numberOf) (const Value&), int readsWanted, int changesWanted)
+{
+    using Clock = std::chrono::steady_clock;
+    Published<Value> cell;
+    cell.publish (numbered (0));
+    std::atomic<bool> stop { false };
+
+    std::thread writer ([&]
+    {
+        juce::Random random (4242);
+
+        for (int number = 1; ! stop.load(); ++number)
+        {
+            const auto start = Clock::now();
+            cell.publish (numbered (number % 1000000));
+            const auto took = Clock::now() - start;
+            const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration> (took * (2.0 * random.nextDouble()));
+
+            while (Clock::now() < until && ! stop.load()) {}
+        }
+    });
+
+    int mixed = 0;
+    int changes = 0;
+    int last = 0;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000; // a guard against a hang
+
+    for (int reads = 0; (reads < readsWanted || changes < changesWanted) && juce::Time::getMillisecondCounter() < giveUp; ++reads)
+    {
+        const auto value = cell.read();
+        const auto number = numberOf (value);
+        mixed += value == numbered (number) ? 0 : 1;
+        changes += number != last ? 1 : 0;
+        last = number;
+    }
+
+    stop.store (true);
+    writer.join();
+
+    // The reads met the writer at work, or they prove nothing.
+    EXPECT_GE (changes, changesWanted);
+    return mixed;
+}
+} // namespace
+
+TEST (ProcessorThreads, ChordsAndPlayheadsPublishedOnOneThreadAreReadWholeOnAnother)
+{
+    constexpr int reads = 50000;
+    constexpr int changes = 100;
+
+    EXPECT_EQ (mixedReads<ChordFeedback> (numberedChord, [] (const ChordFeedback& c) { return c.changeCount; }, reads, changes), 0)
+        << "reads holding the notes of one chord with the root of another";
+    EXPECT_EQ (mixedReads<PlayheadFeedback> (numberedPlayheads, [] (const PlayheadFeedback& p) { return p.stepCount; }, reads, changes), 0)
+        << "reads holding the lane steps of one step with the counter of another";
 }

@@ -691,25 +691,28 @@ TEST_F (SequencerViewTest, PlayheadsFollowTheLaneStepsAndVanishWhenTheSequencerS
 
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
 
-    processor.laneSteps[steps] = 7;
-    processor.laneSteps[note] = 2;
-    processor.stepCount = 7;
-    processor.sequencerRunning = true;
+    processor.playheads.update ([] (PlayheadFeedback& p)
+    {
+        p.laneSteps[steps] = 7;
+        p.laneSteps[note] = 2;
+        p.stepCount = 7;
+        p.running = true;
+    });
     view->timerCallback();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
     EXPECT_GT (brightness (outlineTop (note, 2)), 0.6f);
     EXPECT_LT (brightness (outlineTop (note, 7)), 0.5f);
 
     // The steps move only when the counter does.
-    processor.laneSteps[steps] = 8;
+    processor.playheads.update ([] (PlayheadFeedback& p) { p.laneSteps[steps] = 8; });
     view->timerCallback();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
-    processor.stepCount = 8;
+    processor.playheads.update ([] (PlayheadFeedback& p) { p.stepCount = 8; });
     pumpMessages (80);
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
     EXPECT_GT (brightness (outlineTop (steps, 8)), 0.7f);
 
-    processor.sequencerRunning = false;
+    processor.playheads.update ([] (PlayheadFeedback& p) { p.running = false; });
     pumpMessages (80);
     EXPECT_LT (brightness (outlineTop (steps, 8)), 0.5f);
     EXPECT_LT (brightness (outlineTop (note, 2)), 0.5f);
@@ -725,10 +728,12 @@ TEST_F (SequencerViewTest, RepaintingOnlyThePlayheadsOldAndNewCellsGivesTheFullP
     handIn (pattern);
 
     const auto moveTo = [&] (bool running, std::array<int, laneCount> positions) {
-        for (int i = 0; i < laneCount; ++i)
-            processor.laneSteps[(size_t) i] = positions[(size_t) i];
-        processor.sequencerRunning = running;
-        ++processor.stepCount;
+        processor.playheads.update ([&] (PlayheadFeedback& p)
+        {
+            p.laneSteps = positions;
+            p.running = running;
+            ++p.stepCount;
+        });
         view->timerCallback();
     };
 
@@ -784,8 +789,11 @@ TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
 
     // Edits and playheads leave it alone.
     click (cell (steps, 3));
-    processor.sequencerRunning = true;
-    processor.stepCount = 3;
+    processor.playheads.update ([] (PlayheadFeedback& p)
+    {
+        p.running = true;
+        p.stepCount = 3;
+    });
     view->timerCallback();
     EXPECT_FALSE (view->staticLayerIsStale (1.0f));
 

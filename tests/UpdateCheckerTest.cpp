@@ -128,7 +128,7 @@ TEST (UpdateRelease, CleaningKeepsOnlyFieldsThatFollowTheirRules)
         { "carriage return", "https://x.example/a\rb", false },
         { "tab", "https://x.example/a\tb", false },
         { "other control character", "https://x.example/a\x1b" "b", false },
-        { "shell expansion", "https://x.example/$(touch${IFS}/tmp/x)", false },
+        { "dollar, legal in an address", "https://x.example/$(touch${IFS}/tmp/x)?a=$1", true },
         { "backquote", "https://x.example/`id`", false },
         { "backslash", "https://x.example/a\\b", false },
         { "500 characters", longAddress (500), true },
@@ -246,10 +246,18 @@ TEST (UpdateChecker, AnswersOfTheServiceGiveTheirResults)
         { "empty object", { 200, "{}" }, true, {} },
         { "empty body", { 200, "" }, false, {} },
         { "not JSON", { 200, "Service unavailable" }, true, {} },
-        { "bytes that are not UTF-8", { 200, "{\"plinkwell\": {\"version\": \"1.0.\xff\"}}" }, true, {} },
+        { "a byte-order mark first", { 200, "\xef\xbb\xbf" + goodAnswer }, true, goodRelease },
+        { "a byte-order mark alone", { 200, "\xef\xbb\xbf" }, true, {} },
+        { "a byte that is not UTF-8 in a member the check ignores",
+          { 200, R"({"plinkwell": {"version": "1.0.3", "notes": "caf\xe9 \xff", "page": "https://www.corvessa.example/plinkwell",)"
+                 R"( "mac": "https://www.corvessa.example/dl/Plinkwell-1.0.3.dmg",)"
+                 R"( "windows": "https://www.corvessa.example/dl/Plinkwell-1.0.3.exe"}})" }, true, goodRelease },
+        { "a byte that is not UTF-8 in the version", { 200, "{\"plinkwell\": {\"version\": \"1.0.\xff\"}}" }, true, {} },
+        { "UTF-16 with its byte-order mark", { 200, std::string ("\xff\xfe{\0}\0", 6) }, true, {} },
+        { "a zero byte after the answer", { 200, goodAnswer + std::string (1, '\0') + "{" }, true, goodRelease },
         { "fields breaking the rules",
           { 200, R"({"plinkwell": {"version": "v1.0.3", "page": "file:///etc/passwd", "mac": "https://x.example/<b>",)"
-                 R"json( "windows": "https://x.example/a$(id)"}})json" }, true, {} },
+                 R"json( "windows": "https://x.example/a`id`"}})json" }, true, {} },
         { "nested too deep", { 200, R"({"plinkwell": {"version": "1.0.5"}, "x": )" + nested (16, "") + "}" }, true, {} },
         { "not found, with a good body", { 404, goodAnswer }, false, {} },
         { "server error", { 500, goodAnswer }, false, {} },
@@ -298,34 +306,150 @@ TEST (UpdateChecker, TenMegabyteAnswerFailsWithoutBeingReadToItsEnd)
     }
 }
 
-TEST (UpdateChecker, FollowsFiveRedirectsAndRefusesTheSixth)
+TEST (UpdateRedirect, TargetsResolveAgainstTheAddressTheyCameFrom)
 {
-    for (const int hops : { 5, 6 })
+    const juce::String from = "https://www.corvessa.example/wp-json/zell/v1/latest?x=1#top";
+
+    const struct { const char* location; const char* target; } cases[] {
+        { "https://cdn.corvessa.example/latest", "https://cdn.corvessa.example/latest" },
+        { "  HTTPS://cdn.corvessa.example/latest  ", "HTTPS://cdn.corvessa.example/latest" },
+        { "http://www.corvessa.example/latest", "http://www.corvessa.example/latest" },
+        { "file:///etc/passwd", "file:///etc/passwd" },
+        { "javascript:alert(1)", "javascript:alert(1)" },
+        { "//mirror.corvessa.example/latest", "https://mirror.corvessa.example/latest" },
+        { "/v2/latest", "https://www.corvessa.example/v2/latest" },
+        { "latest2", "https://www.corvessa.example/wp-json/zell/v1/latest2" },
+        { "../v2/latest", "https://www.corvessa.example/wp-json/zell/v1/../v2/latest" },
+        { "?x=2", "https://www.corvessa.example/wp-json/zell/v1/latest?x=2" },
+        { "#other", "https://www.corvessa.example/wp-json/zell/v1/latest?x=1#other" },
+        { "./a:b", "https://www.corvessa.example/wp-json/zell/v1/./a:b" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (hops);
-        LocalHttpServer* self = nullptr;
-        LocalHttpServer server ([&] (const LocalHttpServer::Request& request) -> Response
-        {
-            const auto remaining = std::stoi (request.path.substr (std::string ("/hop/").size()));
-
-            if (remaining == 0)
-                return { 200, goodAnswer };
-
-            const auto next = self->url ("/hop/" + std::to_string (remaining - 1)).toString (false);
-            return { 302, "", "Location: " + next.toStdString() + "\r\n" };
-        });
-        self = &server;
-
-        const auto outcome = checkOnce (server.url ("/hop/" + std::to_string (hops)));
-        EXPECT_EQ (outcome.calls, 1);
-        EXPECT_EQ (outcome.ok, hops == 5);
-        EXPECT_EQ (outcome.release, hops == 5 ? goodRelease : Release());
-
-        // Five redirects reach the answer; the sixth is never followed to it.
-        const auto requests = server.requests();
-        EXPECT_EQ (requests.size(), 6u);
-        EXPECT_EQ (requests.back().path, hops == 5 ? "/hop/0" : "/hop/1");
+        SCOPED_TRACE (c.location);
+        EXPECT_EQ (pkw::updates::redirectTarget (from, c.location), c.target);
     }
+
+    EXPECT_EQ (pkw::updates::redirectTarget ("https://host.example", "next"), "https://host.example/next");
+    EXPECT_EQ (pkw::updates::redirectTarget ("https://host.example:8443?q", "/next"), "https://host.example:8443/next");
+}
+
+TEST (UpdateChecker, AnswersArriveOverHttpsAndRedirectsAreFollowedOnlyToHttps)
+{
+    // Each server names the other by its port once both exist.
+    std::string tlsBase, plainBase;
+
+    const auto redirectTo = [] (const std::string& location)
+    {
+        return Response { 302, "", location.empty() ? std::string() : "Location: " + location + "\r\n" };
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<Response (const std::string& path)> tlsAnswer;
+        bool ok;
+        std::vector<std::string> tlsPaths;
+        size_t plainRequests;
+    } cases[] {
+        { "a good answer over https", [] (const std::string&) { return Response { 200, goodAnswer }; }, true, { "/latest" }, 0 },
+        { "five https redirects, then the answer",
+          [&] (const std::string& path) -> Response
+          {
+              const auto remaining = path == "/latest" ? 5 : std::stoi (path.substr (5));
+              return remaining == 0 ? Response { 200, goodAnswer } : redirectTo (tlsBase + "/hop/" + std::to_string (remaining - 1));
+          },
+          true, { "/latest", "/hop/4", "/hop/3", "/hop/2", "/hop/1", "/hop/0" }, 0 },
+        { "six https redirects",
+          [&] (const std::string& path) -> Response
+          {
+              const auto remaining = path == "/latest" ? 6 : std::stoi (path.substr (5));
+              return remaining == 0 ? Response { 200, goodAnswer } : redirectTo (tlsBase + "/hop/" + std::to_string (remaining - 1));
+          },
+          false, { "/latest", "/hop/5", "/hop/4", "/hop/3", "/hop/2", "/hop/1" }, 0 },
+        { "a redirect to plain http", [&] (const std::string&) { return redirectTo (plainBase + "/latest"); }, false, { "/latest" }, 0 },
+        { "a redirect to plain http in capitals",
+          [&] (const std::string&) { return redirectTo ("HTTP" + plainBase.substr (4) + "/latest"); }, false, { "/latest" }, 0 },
+        { "https, then https, then plain http",
+          [&] (const std::string& path) { return redirectTo (path == "/latest" ? tlsBase + "/next" : plainBase + "/latest"); },
+          false, { "/latest", "/next" }, 0 },
+        { "a relative redirect, staying on https",
+          [] (const std::string& path) { return path == "/final" ? Response { 200, goodAnswer } : Response { 301, "", "Location: final\r\n" }; },
+          true, { "/latest", "/final" }, 0 },
+        { "a redirect naming no scheme, staying on https",
+          [&] (const std::string& path)
+          {
+              return path == "/final" ? Response { 200, goodAnswer } : redirectTo (tlsBase.substr (6) + "/final");
+          },
+          true, { "/latest", "/final" }, 0 },
+        { "a redirect to a file", [] (const std::string&) { return Response { 307, "", "Location: file:///etc/passwd\r\n" }; },
+          false, { "/latest" }, 0 },
+        { "a redirect to ftp", [] (const std::string&) { return Response { 308, "", "Location: ftp://127.0.0.1/latest\r\n" }; },
+          false, { "/latest" }, 0 },
+        { "a redirect without a target", [&] (const std::string&) { return redirectTo ({}); }, false, { "/latest" }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LocalHttpServer plain ([&] (const auto&) { return Response { 200, goodAnswer }; });
+        LocalHttpServer tls ([&] (const LocalHttpServer::Request& request) { return c.tlsAnswer (request.path); },
+                             LocalHttpServer::Transport::tls);
+        ASSERT_TRUE (plain.isListening() && tls.isListening());
+        tlsBase = tls.url ("").toString (false).toStdString();
+        plainBase = plain.url ("").toString (false).toStdString();
+
+        auto checker = checkerFor (tls.url ("/latest"));
+        checker->setTrustedCertificates (tls.certificateFile());
+        Outcome outcome;
+        checker->check (recordInto (outcome));
+        ASSERT_TRUE (LocalHttpServer::pumpUntil ([&] { return outcome.calls > 0; }));
+
+        EXPECT_EQ (outcome.ok, c.ok);
+        EXPECT_EQ (outcome.release, c.ok ? goodRelease : Release());
+
+        std::vector<std::string> paths;
+        for (const auto& request : tls.requests())
+            paths.push_back (request.path);
+
+        EXPECT_EQ (paths, c.tlsPaths);
+        EXPECT_EQ (plain.requestCount(), c.plainRequests) << "an address over plain http was asked";
+    }
+}
+
+TEST (UpdateChecker, PlainHttpRedirectsAreRefusedEvenFromPlainHttp)
+{
+    // Only the tests' own address is plain http; a redirect from it to http is still not followed.
+    LocalHttpServer* self = nullptr;
+    LocalHttpServer server ([&] (const LocalHttpServer::Request& request) -> Response
+    {
+        if (request.path == "/final")
+            return { 200, goodAnswer };
+
+        return { 302, "", "Location: " + self->url ("/final").toString (false).toStdString() + "\r\n" };
+    });
+    self = &server;
+
+    const auto outcome = checkOnce (server.url ("/latest"));
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_EQ (server.requestCount(), 1u);
+}
+
+TEST (UpdateChecker, ACertificateNoOneTrustsIsAFailedCheck)
+{
+    LocalHttpServer tls ([&] (const auto&) { return Response { 200, goodAnswer }; }, LocalHttpServer::Transport::tls);
+    ASSERT_TRUE (tls.isListening());
+
+    // The system's own trust, which knows nothing of the test's certificate.
+    const auto outcome = checkOnce (tls.url ("/latest"));
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_EQ (outcome.release, Release());
+    EXPECT_EQ (tls.requestCount(), 0u);
+    EXPECT_GE (tls.refusedHandshakes(), 1);
 }
 
 TEST (UpdateChecker, RefusedConnectionIsAFailedCheck)
@@ -391,6 +515,42 @@ TEST (UpdateChecker, ChecksAskedForDuringARequestShareItsResult)
     EXPECT_EQ (second.calls, 1);
     EXPECT_EQ (third.calls, 1);
     EXPECT_EQ (third.release, goodRelease);
+}
+
+TEST (UpdateChecker, ARestartEndsTheRequestAServerHoldsOpenAndEveryoneGetsTheNewResult)
+{
+    std::atomic<int> asked { 0 };
+    LocalHttpServer server ([&] (const auto&)
+    {
+        Response silent;
+        silent.neverAnswer = true;
+        return asked++ == 0 ? silent : Response { 200, goodAnswer };
+    });
+
+    auto checker = checkerFor (server.url ("/latest"));
+    Outcome waiting, asking;
+    checker->check (recordInto (waiting));
+    ASSERT_TRUE (server.waitForRequests (1));
+
+    // A plain check shares the request under way: nothing new is asked.
+    Outcome sharing;
+    checker->check (recordInto (sharing));
+    pumpMessages (100);
+    EXPECT_EQ (server.requestCount(), 1u);
+
+    checker->restartCheck (recordInto (asking));
+    ASSERT_TRUE (LocalHttpServer::pumpUntil ([&] { return asking.calls > 0; }));
+    pumpMessages (50);
+
+    EXPECT_TRUE (server.clientLeftUnanswered()) << "the held request was ended";
+    EXPECT_EQ (server.requestCount(), 2u);
+
+    for (const auto* outcome : { &waiting, &sharing, &asking })
+    {
+        EXPECT_EQ (outcome->calls, 1);
+        EXPECT_TRUE (outcome->ok);
+        EXPECT_EQ (outcome->release, goodRelease);
+    }
 }
 
 TEST (UpdateChecker, CallbackMayLetGoOfTheLastReference)

@@ -240,7 +240,8 @@ TEST_F (UpdateFlow, DownloadOpensTheWindowsFileElseThePageElseTheSiteAndNeverARe
         { "neither", {}, {}, pkw::updates::makerSiteUrl() },
         { "javascript and file addresses", "javascript:alert(document.cookie)", "file:///etc/passwd", pkw::updates::makerSiteUrl() },
         { "plain http file", "http://www.corvessa.example/dl/Plinkwell.exe", page, page },
-        { "shell command in the address", "https://x.example/$(touch${IFS}/tmp/pwned)", "https://x.example/`id`", pkw::updates::makerSiteUrl() },
+        { "a dollar, legal in an address", "https://x.example/dl?v=$1", page, "https://x.example/dl?v=$1" },
+        { "backquote and backslash", "https://x.example/`id`", "https://x.example\\@evil.example/", pkw::updates::makerSiteUrl() },
         { "huge address", "https://x.example/" + juce::String::repeatedString ("a", 100000), page, page },
     };
 
@@ -321,8 +322,16 @@ TEST_F (UpdateFlow, CheckOnDemandAnswersWithTheBannerOrAMessageAndStoresOnlySucc
         bool stored;
     } cases[] {
         { "newer release", 200, answerFor ("1.0.7"), false, std::nullopt, true },
+        { "newer release after a byte-order mark", 200, "\xef\xbb\xbf" + answerFor ("1.0.7"), false, std::nullopt, true },
+        { "newer release with a stray byte in its notes", 200,
+          answerFor ("1.0.7").insert (15, "\"notes\": \"Fix\x96" "es\", "), false, std::nullopt, true },
         { "this release", 200, answerFor (productVersion), false, latestMessage, true },
-        { "no usable version", 200, "{}", false, latestMessage, true },
+        // Answers that name no usable version say nothing about releases: they leave the stored
+        // one alone and are reported as a check that did not get through.
+        { "no usable version", 200, "{}", false, unreachableMessage, false },
+        { "a version breaking the rules", 200, answerFor ("1.0.7-beta"), false, unreachableMessage, false },
+        { "a portal's page", 200, "<html><body>Sign in to the network</body></html>", false, unreachableMessage, false },
+        { "an answer over 64 KiB", 200, std::string (64 * 1024, ' ') + answerFor ("1.0.7"), false, unreachableMessage, false },
         { "not found", 404, answerFor ("1.0.7"), false, unreachableMessage, false },
         { "server error", 500, "", false, unreachableMessage, false },
         { "connection refused", 200, answerFor ("1.0.7"), true, unreachableMessage, false },
@@ -363,7 +372,7 @@ TEST_F (UpdateFlow, CheckOnDemandAnswersWithTheBannerOrAMessageAndStoresOnlySucc
             EXPECT_TRUE (last.containsOnly ("0123456789")) << last;
             EXPECT_GE (last.getLargeIntValue(), start);
             EXPECT_LE (last.getLargeIntValue(), juce::Time::currentTimeMillis());
-            const auto release = pkw::updates::parseRelease (c.body, "plinkwell");
+            const auto release = pkw::updates::releaseFromBody (c.body.data(), c.body.size());
             EXPECT_EQ (setting (SettingsKey::latestVersion), release.version);
             EXPECT_EQ (setting (SettingsKey::latestPage), release.page);
             EXPECT_EQ (setting (SettingsKey::latestMac), release.mac);
@@ -376,6 +385,28 @@ TEST_F (UpdateFlow, CheckOnDemandAnswersWithTheBannerOrAMessageAndStoresOnlySucc
 
         panels.clear();
     }
+}
+
+TEST_F (UpdateFlow, CheckOnDemandIsNotKeptWaitingByARequestAServerHoldsOpen)
+{
+    switchOffAutomaticUpdateCheck();
+    LocalHttpServer::Response silent;
+    silent.neverAnswer = true;
+    {
+        const std::lock_guard<std::mutex> lock (answerMutex);
+        currentAnswer = silent;
+    }
+
+    auto& panel = openPanel();
+    panel.requestUpdateCheck (false);
+    ASSERT_TRUE (server.waitForRequests (1));
+
+    answer (200, answerFor ("1.0.9"));
+    checkNow (panel);
+    EXPECT_TRUE (bannerShown (panel));
+    EXPECT_EQ (bannerOf (panel)->getText(), "Plinkwell 1.0.9 is out.");
+    EXPECT_TRUE (server.clientLeftUnanswered());
+    EXPECT_EQ (server.requestCount(), 2u);
 }
 
 TEST_F (UpdateFlow, ResultAfterThePanelClosedOnlyStoresASuccessfulRelease)

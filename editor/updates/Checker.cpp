@@ -2,8 +2,6 @@
 
 #include "editor/updates/MakerSite.h"
 
-#include <cstring>
-
 namespace pkw::updates
 {
 namespace
@@ -21,18 +19,19 @@ SharedChecker& sharedChecker()
     return record;
 }
 
-/** The body as text; bytes that are not UTF-8 (or hold a zero byte) give empty text, which
-    no parser reads as an answer. */
-juce::String bodyText (const juce::MemoryBlock& body)
+bool isRedirect (int status)
 {
-    const auto* data = static_cast<const char*> (body.getData());
-    const auto size = (int) body.getSize();
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-    if (size == 0 || std::memchr (data, 0, (size_t) size) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (data, size))
-        return {};
+/** Whether a text begins with a URL scheme and its colon: a letter, then letters, digits, "+",
+    "-" or ".". */
+bool hasScheme (const juce::String& address)
+{
+    const auto colon = address.indexOfChar (':');
 
-    return juce::String::fromUTF8 (data, size);
+    return colon > 0 && juce::CharacterFunctions::isLetter (address[0])
+        && address.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
 }
 } // namespace
 
@@ -45,16 +44,7 @@ Checker::Checker()
 Checker::~Checker()
 {
     cancelPendingUpdate();
-    signalThreadShouldExit();
-
-    {
-        const juce::ScopedLock sl (streamLock);
-
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
-
-    stopThread (stopTimeoutMs);
+    endRequest();
     cancelPendingUpdate();
 }
 
@@ -77,96 +67,123 @@ void Checker::setRequestUrl (const juce::URL& address)
     requestUrl = address;
 }
 
+void Checker::setTrustedCertificates (const juce::File& pemFile)
+{
+    const juce::ScopedLock sl (resultLock);
+    trustedCertificates = pemFile;
+}
+
 void Checker::check (Callback callback)
 {
     pendingCallbacks.push_back (std::move (callback));
 
     // The request under way serves this callback too, with the result it delivers.
-    if (requestUnderWay)
-        return;
+    if (! requestUnderWay)
+        startRequest();
+}
 
+void Checker::restartCheck (Callback callback)
+{
+    pendingCallbacks.push_back (std::move (callback));
+
+    if (requestUnderWay)
+    {
+        // Its result, even one already on its way to the message thread, is not delivered.
+        endRequest();
+        cancelPendingUpdate();
+    }
+
+    startRequest();
+}
+
+void Checker::startRequest()
+{
     // A run whose result was delivered may still be returning; let it end before starting anew.
     waitForThreadToExit (stopTimeoutMs);
     requestUnderWay = startThread (juce::Thread::Priority::low);
 }
 
+void Checker::endRequest()
+{
+    signalThreadShouldExit();
+
+    {
+        const juce::ScopedLock sl (requestLock);
+
+        if (activeRequest != nullptr)
+            activeRequest->cancel();
+    }
+
+    stopThread (stopTimeoutMs);
+    requestUnderWay = false;
+}
+
 void Checker::run()
 {
-    juce::URL address;
+    juce::String address;
+    WebRequest::Options options;
+    options.extraHeaders = "Accept: application/json";
+    options.connectionTimeoutMs = connectionTimeoutMs;
+    options.maxBodyBytes = maxBodyBytes;
 
     {
         const juce::ScopedLock sl (resultLock);
-        address = requestUrl;
+        address = requestUrl.toString (true);
+        options.trustedCertificates = trustedCertificates;
     }
 
-    int status = 0;
-    juce::MemoryBlock body;
-    bool complete = false;
+    WebRequest request;
 
     {
-        juce::WebInputStream stream (address, false);
-        stream.withExtraHeaders ("Accept: application/json")
-              .withConnectionTimeout (connectionTimeoutMs)
-              .withNumRedirectsToFollow (maxRedirects);
+        const juce::ScopedLock sl (requestLock);
 
+        if (threadShouldExit())
+            return;
+
+        activeRequest = &request;
+    }
+
+    // Redirects are followed here, not by the platform's stack, and only to https: an answer
+    // that arrived unencrypted would carry a download address anyone on the way could change.
+    WebAnswer answer;
+    bool refused = false;
+
+    for (int redirects = 0; ! threadShouldExit(); ++redirects)
+    {
+        answer = request.get (address, options);
+
+        if (! isRedirect (answer.status))
+            break;
+
+        const auto next = redirectTarget (address, answer.location);
+
+        if (redirects == maxRedirects || ! next.startsWithIgnoreCase ("https://"))
         {
-            const juce::ScopedLock sl (streamLock);
-
-            if (threadShouldExit())
-                return;
-
-            activeStream = &stream;
+            refused = true;
+            break;
         }
 
-        const auto connected = stream.connect (nullptr);
-        status = stream.getStatusCode();
+        address = next;
+    }
 
-        if (connected && ! stream.isError() && ! threadShouldExit())
-            complete = readBody (stream, body);
-
-        const juce::ScopedLock sl (streamLock);
-        activeStream = nullptr;
+    {
+        const juce::ScopedLock sl (requestLock);
+        activeRequest = nullptr;
     }
 
     if (threadShouldExit())
         return;
 
-    const auto ok = complete && status == 200 && body.getSize() > 0;
+    const auto ok = ! refused && answer.bodyComplete && answer.status == 200 && answer.body.getSize() > 0;
 
     {
         const juce::ScopedLock sl (resultLock);
         lastOk = ok;
-        lastRelease = ok ? parseRelease (bodyText (body), "plinkwell") : Release();
+        lastRelease = ok ? releaseFromBody (answer.body.getData(), answer.body.getSize()) : Release();
     }
 
     if (! threadShouldExit())
         triggerAsyncUpdate();
-}
-
-bool Checker::readBody (juce::WebInputStream& stream, juce::MemoryBlock& body)
-{
-    const auto announced = stream.getTotalLength();
-
-    if (announced > maxBodyBytes)
-        return false;
-
-    char buffer[8192];
-
-    while (! threadShouldExit())
-    {
-        const auto got = stream.read (buffer, (int) sizeof (buffer));
-
-        if (got <= 0)
-            return ! stream.isError() && (announced < 0 || (juce::int64) body.getSize() == announced);
-
-        // A longer answer is refused as soon as it passes the bound, not read to its end.
-        if ((juce::int64) body.getSize() + got > maxBodyBytes)
-            return false;
-
-        body.append (buffer, (size_t) got);
-    }
-
-    return false;
 }
 
 void Checker::handleAsyncUpdate()
@@ -192,6 +209,38 @@ void Checker::handleAsyncUpdate()
     for (auto& callback : callbacks)
         if (callback)
             callback (ok, release);
+}
+
+juce::String redirectTarget (const juce::String& from, const juce::String& location)
+{
+    const auto target = location.trim();
+
+    if (target.isEmpty() || hasScheme (target))
+        return target;
+
+    const auto scheme = from.upToFirstOccurrenceOf ("://", false, false);
+    const auto rest = from.fromFirstOccurrenceOf ("://", false, false);
+
+    if (target.startsWith ("//"))
+        return scheme + ":" + target;
+
+    const auto pathStart = rest.indexOfAnyOf ("/?#");
+    const auto origin = scheme + "://" + (pathStart < 0 ? rest : rest.substring (0, pathStart));
+    const auto pathAndMore = pathStart < 0 ? juce::String() : rest.substring (pathStart);
+    const auto path = pathAndMore.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+
+    if (target.startsWithChar ('/'))
+        return origin + target;
+
+    if (target.startsWithChar ('?'))
+        return origin + path + target;
+
+    if (target.startsWithChar ('#'))
+        return origin + pathAndMore.upToFirstOccurrenceOf ("#", false, false) + target;
+
+    // A relative path replaces the last segment of the path it came from.
+    const auto folder = path.isEmpty() ? juce::String ("/") : path.upToLastOccurrenceOf ("/", true, false);
+    return origin + folder + target;
 }
 
 } // namespace pkw::updates

@@ -11,9 +11,11 @@ namespace
 constexpr int maxVersionLength = 20;
 constexpr int maxAddressLength = 500;
 
-/** Blank, quote and angle brackets would break out of the places an address is written;
-    $, backquote and backslash are what a shell still expands between double quotes. */
-const char* const refusedAddressCharacters = " \"<>$`\\";
+/** Blank, quote and angle brackets would break out of the places an address is written.
+    Backquote and backslash have no place in an address either (it carries them
+    percent-encoded), and browsers read a backslash as a slash, which can move where the host
+    part ends. A "$" is legal in an address and stays: no shell ever sees one. */
+const char* const refusedAddressCharacters = " \"<>`\\";
 
 bool isControlCharacter (juce::juce_wchar c)
 {
@@ -148,6 +150,19 @@ Release parseRelease (const juce::String& text, const juce::String& key)
     const auto field = [object] (const char* name) { return object->getProperty (name).toString(); };
 
     return Release { field ("version"), field ("page"), field ("mac"), field ("windows") }.sanitised();
+}
+
+Release releaseFromBody (const void* data, size_t size)
+{
+    // The cap on an answer is far below this; a larger block is not an answer.
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // JUCE's decoder reads the byte after an empty text (a body of just a byte-order mark):
+    // a copy ending in a zero byte gives it one to read.
+    juce::MemoryBlock bytes (data, size);
+    bytes.append ("", 1);
+    return parseRelease (juce::String::createStringFromData (bytes.getData(), (int) size), "plinkwell");
 }
 
 int compareVersions (const juce::String& a, const juce::String& b)

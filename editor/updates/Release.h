@@ -24,9 +24,8 @@ struct Release
 };
 
 /** True when address may be opened: it begins with "https://" (ignoring case), has at most
-    500 characters and holds no blank, control character, double quote, angle bracket, and
-    none of the three characters a shell expands inside double quotes ($, backquote and
-    backslash), since one platform's browser launcher passes the address through a shell. */
+    500 characters and holds no blank, control character, double quote, angle bracket,
+    backquote or backslash. */
 bool isCleanAddress (const juce::String& address);
 
 /** True when version consists of digits and dots only, holds at least one dot and has at
@@ -37,6 +36,12 @@ bool isCleanVersion (const juce::String& version);
     members "version", "page", "mac" and "windows" read as text and cleaned. Text that is not
     JSON, nests deeper than the JSON guard allows, or lacks that object gives an empty Release. */
 Release parseRelease (const juce::String& text, const juce::String& key);
+
+/** The release in the body of the service's answer, as its bytes arrived: read as text the way
+    JUCE reads a text stream (a byte-order mark skipped, a body that is not UTF-8 taken as
+    Windows-1252, so that one stray byte cannot empty the answer), then parseRelease with the
+    product key "plinkwell". */
+Release releaseFromBody (const void* data, size_t size);
 
 /** -1, 0 or 1 as version a is lower than, equal to or higher than b. Both are trimmed and
     split at every dot; parts are compared from the left as decimal integers read from their
