@@ -264,3 +264,50 @@ TEST (BlockRendering, SkippedSlicesMoveThePumpAndTheVolumeOnAsRenderedOnes)
         both ({}, 300);
     EXPECT_GT (skipping.blockPeak(), 0.01f);
 }
+
+// The voices' drift draws from the generator that also humanizes the chords, so a drift clock
+// that ran faster in short pieces would hand every later chord other velocities and delays.
+TEST (BlockRendering, SequencedHumanizedChordsPlayAlikeAtEveryHostBlockSize)
+{
+    struct NoteOn
+    {
+        int sample, note, velocity;
+    };
+
+    auto play = [] (int blockSize)
+    {
+        ProcessorRig rig (48000.0, blockSize);
+        rig.set (ParameterIndex::seqOn, 1.0f);
+        rig.set (ParameterIndex::swing, 30.0f); // odd steps off the 16-sample grid
+        rig.set (ParameterIndex::human, 30.0f);
+        rig.set (ParameterIndex::drift, 65.0f);
+        rig.set (ParameterIndex::glide, 40.0f);
+
+        std::vector<NoteOn> noteOns;
+        for (int samples = 0; samples < 4 * 48000; samples += blockSize)
+            for (const auto& e : samples == 0 ? rig.render ({ { 0, ProcessorRig::on (57) } }) : rig.render())
+                if (e.message.isNoteOn())
+                    noteOns.push_back ({ e.blockIndex * blockSize + e.sample, e.message.getNoteNumber(),
+                                         (int) e.message.getVelocity() });
+        return noteOns;
+    };
+
+    const auto reference = play (512);
+    ASSERT_GT (reference.size(), 20u) << "the steps of four seconds";
+
+    for (const int blockSize : { 1, 37, 100, 2048 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + " samples a block");
+        const auto noteOns = play (blockSize);
+        ASSERT_EQ (noteOns.size(), reference.size());
+
+        for (size_t i = 0; i < noteOns.size(); ++i)
+        {
+            SCOPED_TRACE ("note-on " + juce::String ((int) i) + " at sample " + juce::String (reference[i].sample));
+            EXPECT_EQ (noteOns[i].note, reference[i].note);
+            EXPECT_EQ (noteOns[i].velocity, reference[i].velocity);
+            // A note whose strum delay ends with a block leaves on that block's last sample.
+            EXPECT_NEAR (noteOns[i].sample, reference[i].sample, 1) << "samples";
+        }
+    }
+}

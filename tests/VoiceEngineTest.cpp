@@ -502,7 +502,7 @@ TEST (PlayModes, LegatoAfterTheLastChordWasReleasedRestartsTheEnvelopesWithTheSt
     }
 }
 
-TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
+TEST (PlayModes, LegatoGlideStepsOncePerSixteenSampleBlockAndAShorterBlockByItsLength)
 {
     VoiceTestRig rig;
     auto s = modeSettings (PlayMode::legato);
@@ -515,21 +515,24 @@ TEST (PlayModes, LegatoGlideMovesThePitchOncePerSixteenSampleBlock)
     ASSERT_EQ (v.currentNote, 60.0f); // the glide starts from where the voice was
     ASSERT_EQ (v.targetNote, 65.0f);
 
-    const double c = 1.0 - std::exp (-48.0 / (100.0 * 0.001 * 48000.0));
-    const double afterOneBlock = 65.0 - 5.0 * (1.0 - c);
-    const double afterTwoBlocks = 65.0 - 5.0 * (1.0 - c) * (1.0 - c);
+    // Three time constants in the glide time, stepped per block by the block's length.
+    auto remaining = [] (int blockSamples) { return std::exp (-3.0 * blockSamples / (100.0 * 0.001 * 48000.0)); };
+    const double afterOneSample = 65.0 - 5.0 * remaining (1);
+    const double afterOneBlockMore = 65.0 - 5.0 * remaining (1) * remaining (16);
 
+    // A one-sample piece is a one-sample block: the pitch moves by one sample's share, so that a
+    // host's short blocks glide no faster than long ones.
     rig.startSlice (0);
     rig.renderSliceTo (1, s);
-    EXPECT_NEAR (v.currentNote, afterOneBlock, 1e-4);
+    EXPECT_NEAR (v.currentNote, afterOneSample, 1e-4);
 
-    // Samples 1..16 of a 16-sample piece form one block: one more step.
+    // Samples 1..16 of a 16-sample piece form one block: one whole step.
     rig.engine.renderPiece (rig.busPointers(), 16, s);
-    EXPECT_NEAR (v.currentNote, afterTwoBlocks, 1e-4);
+    EXPECT_NEAR (v.currentNote, afterOneBlockMore, 1e-4);
 
-    // 17 samples in one call are two blocks.
+    // 17 samples in one call are a whole block and a one-sample block.
     rig.engine.renderPiece (rig.busPointers(), 17, s);
-    EXPECT_NEAR (v.currentNote, 65.0 - 5.0 * std::pow (1.0 - c, 4.0), 1e-4);
+    EXPECT_NEAR (v.currentNote, 65.0 - 5.0 * std::pow (remaining (1) * remaining (16), 2.0), 1e-4);
 }
 
 TEST (PlayModes, MonoAndLegatoTakeOverOnlyTheVoicesOfTheLastMonoOrLegatoChord)

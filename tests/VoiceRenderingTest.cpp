@@ -373,10 +373,11 @@ TEST (VoiceRendering, LevelStaysTheSameAcrossSampleRatesAndPieceSizes)
         for (double rate : { 44100.0, 88200.0, 96000.0, 192000.0 })
             EXPECT_NEAR (heldLevelDb (s, rate, 64), reference, 0.5) << rate << " Hz";
 
-        // Drift and glide step once per block, and a piece shorter than 16 samples is a shorter
-        // block, so the drift moves differently (VOX, whose formants beat with it, by up to 0.8 dB).
+        // A piece shorter than 16 samples ends in a shorter block, which drifts by its own length:
+        // only where the pitch and cutoff are updated moves (VOX, whose formants beat with the
+        // drift, showed 0.8 dB when every block drifted a whole block's worth).
         for (int piece : { 1, 7, 63 })
-            EXPECT_NEAR (heldLevelDb (s, 48000.0, piece), reference, 1.5) << "pieces of " << piece;
+            EXPECT_NEAR (heldLevelDb (s, 48000.0, piece), reference, 0.1) << "pieces of " << piece;
     }
 }
 

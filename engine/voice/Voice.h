@@ -113,7 +113,7 @@ struct Voice
     // Drift: oscillator offsets in cents, cutoff offset in semitones.
     float drift1 = 0.0f, drift2 = 0.0f, driftCutoff = 0.0f;
     float drift1Target = 0.0f, drift2Target = 0.0f, driftCutoffTarget = 0.0f;
-    int32_t driftCountdown = 0;     // 16-sample blocks until the next drift target
+    int32_t driftCountdown = 0;     // samples from the next block's start until the next drift target
 
     uint32_t noiseSeed = 1;
 

@@ -103,7 +103,8 @@ struct CallCoefficients
     float fs = 44100.0f;
     float attackStep = 1.0f;
     float decayCoefficient = 0.0f, releaseCoefficient = 0.0f, snapCoefficient = 0.0f;
-    float glideCoefficient = 1.0f, driftCoefficient = 0.0f;
+    float glideCoefficient = 1.0f, driftCoefficient = 0.0f; // per whole control block
+    float glideRate = 0.0f, driftRate = 0.0f; // per sample, for the shorter block that ends a piece
     float cutoffNote = 69.0f;
     float widthP = 1.0f, widthQ = 0.5f;
     float spread = 0.0f;
@@ -145,25 +146,40 @@ struct BlockCoefficients
     int organPartials = 1; // partials 1..6 below the limit; the ratios rise, so they form a prefix
 };
 
-/** The once-per-block update of one voice: glide, drift (with its engine draws), pitch and cutoff. */
+/** The once-per-block update of one voice: glide, drift (with its engine draws), pitch and cutoff.
+    A block shorter than controlBlockLength (the end of a piece cut by the host's block, a MIDI event
+    or a step) glides, drifts and counts down by its own length, so that their speeds and the draws
+    do not depend on where the pieces were cut. */
 inline BlockCoefficients updateBlock (VoiceEngine& engine, Voice& voice, const VoiceSettings& s,
-                                      const CallCoefficients& c, int type, float filterEnvLevel) noexcept
+                                      const CallCoefficients& c, int type, float filterEnvLevel,
+                                      int blockLength) noexcept
 {
     const float fs = c.fs;
-    voice.driftCountdown -= 1;
-    voice.currentNote += (voice.targetNote - voice.currentNote) * c.glideCoefficient;
+    const bool wholeBlock = blockLength == controlBlockLength;
+    const float glide = wholeBlock || c.glideCoefficient >= 1.0f
+                            ? c.glideCoefficient
+                            : 1.0f - std::exp (-c.glideRate * (float) blockLength);
+    const float drift = wholeBlock ? c.driftCoefficient : 1.0f - std::exp (-c.driftRate * (float) blockLength);
 
-    if (voice.driftCountdown <= 0)
+    voice.currentNote += (voice.targetNote - voice.currentNote) * glide;
+
+    // A new drift target falls due within this block: draw it now, and count the next one from
+    // when this one fell due rather than from the block's start, so that the draws keep their
+    // places among the chords however the blocks are cut.
+    if (voice.driftCountdown < blockLength)
     {
-        voice.driftCountdown = (int) ((engine.nextRandom() * 0.35f + 0.25f) * fs * (1.0f / controlBlockLength));
+        const int blocks = (int) ((engine.nextRandom() * 0.35f + 0.25f) * fs * (1.0f / controlBlockLength));
+        voice.driftCountdown += blocks * controlBlockLength;
         voice.drift1Target = engine.nextSignedRandom() * 7.0f * s.drift;
         voice.drift2Target = engine.nextSignedRandom() * 7.0f * s.drift;
         voice.driftCutoffTarget = engine.nextSignedRandom() * 1.5f * s.drift;
     }
 
-    voice.drift1 += (voice.drift1Target - voice.drift1) * c.driftCoefficient;
-    voice.drift2 += (voice.drift2Target - voice.drift2) * c.driftCoefficient;
-    voice.driftCutoff += (voice.driftCutoffTarget - voice.driftCutoff) * c.driftCoefficient;
+    voice.driftCountdown -= blockLength;
+
+    voice.drift1 += (voice.drift1Target - voice.drift1) * drift;
+    voice.drift2 += (voice.drift2Target - voice.drift2) * drift;
+    voice.driftCutoff += (voice.driftCutoffTarget - voice.driftCutoff) * drift;
 
     BlockCoefficients b;
     const float base = s.pitchBendSemitones + voice.currentNote + voice.detuneCents * 0.01f;

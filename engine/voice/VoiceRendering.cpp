@@ -67,7 +67,11 @@ CallCoefficients voicerender::makeCallCoefficients (const VoiceSettings& s, doub
     c.decayCoefficient = segmentCoefficient (fs, s.decayMs);
     c.releaseCoefficient = segmentCoefficient (fs, s.releaseMs);
     c.snapCoefficient = segmentCoefficient (fs, s.snapMs);
+    // A glide covers 95 % of its interval (three time constants) in glideMs; drift moves with a
+    // time constant of a quarter of a second.
+    c.glideRate = s.glideMs > 0.5f ? 3.0f / (s.glideMs * 0.001f * fs) : 0.0f;
     c.glideCoefficient = s.glideMs > 0.5f ? 1.0f - std::exp (-48.0f / (s.glideMs * 0.001f * fs)) : 1.0f;
+    c.driftRate = 1.0f / (0.25f * fs);
     c.driftCoefficient = 1.0f - std::exp (-(float) controlBlockLength / (0.25f * fs));
     c.cutoffNote = 12.0f * std::log2 (std::max (s.cutoffHz, 20.0f) / 440.0f) + 69.0f;
 
@@ -171,7 +175,7 @@ void voicerender::planVoice (VoiceEngine& engine, Voice& voice, int voiceIndex, 
     for (int i = first; i < count;)
     {
         const int blockEnd = std::min (i + controlBlockLength, count);
-        plan.blocks[plan.blockCount++] = updateBlock (engine, voice, s, c, plan.filter.type, filterEnvLevel);
+        plan.blocks[plan.blockCount++] = updateBlock (engine, voice, s, c, plan.filter.type, filterEnvLevel, blockEnd - i);
 
         for (; i < blockEnd; ++i)
         {
@@ -274,7 +278,7 @@ void renderVoiceSamples (VoiceEngine& engine, Voice& voice, int voiceIndex, cons
         const int blockEnd = std::min (i + controlBlockLength, count);
 
         // Pitch, drift and cutoff, once per control block.
-        const BlockCoefficients b = updateBlock (engine, voice, s, c, type, filterEnvLevel);
+        const BlockCoefficients b = updateBlock (engine, voice, s, c, type, filterEnvLevel, blockEnd - i);
         const float inc1 = b.inc1, inc2 = b.inc2;
         const float g0 = b.g0, g1 = b.g1, g2 = b.g2, g3 = b.g3, gTotal = b.gTotal;
         vintageStates.g = voice.vintage.g;
