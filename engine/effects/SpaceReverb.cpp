@@ -48,43 +48,42 @@ constexpr float vintageSilenceLevel = 1.0e-20f;
 static_assert (allpassBDelayMs (1.0f, 1.0f) == 0.61f * 1.0f + 0.7f, "allpass B's float constants are the literals");
 
 constexpr ReverbModeRow reverbModes[6] = {
-    // PLATE
-    { { 19.1f, 22.7f, 25.3f, 28.9f, 31.7f, 35.3f, 38.9f, 43.1f },
-      { 4.1f, 5.3f, 6.1f, 7.3f, 4.7f, 5.9f, 6.7f, 7.9f },
-      0.62f, 4,
-      { 4.77f, 3.59f, 12.73f, 9.3f, 0.0f, 0.0f }, 0.75f,
-      140.0f, 0.85f, 0.95f, 0.35f, 0.0f, 0.0f, 0.35f, 1.5f, 28.0f, 1.0f },
-    // HALL
-    { { 31.3f, 37.1f, 41.9f, 47.3f, 53.9f, 61.1f, 67.7f, 73.3f },
-      { 6.1f, 7.9f, 9.7f, 11.3f, 6.7f, 8.9f, 10.3f, 12.7f },
-      0.58f, 4,
-      { 5.9f, 4.3f, 15.1f, 11.3f, 0.0f, 0.0f }, 0.7f,
-      90.0f, 1.15f, 0.8f, 0.6f, 0.0f, 0.0f, 0.45f, 7.0f, 80.0f, 1.0f },
-    // CLOUD
-    { { 41.3f, 47.9f, 55.1f, 63.7f, 71.3f, 79.9f, 89.1f, 97.3f },
-      { 9.1f, 11.3f, 13.7f, 15.9f, 10.7f, 12.9f, 14.3f, 17.1f },
-      0.64f, 6,
-      { 7.1f, 5.3f, 17.9f, 13.1f, 23.7f, 29.3f }, 0.78f,
-      150.0f, 1.0f, 0.7f, 1.0f, 0.2f, 0.0f, 0.08f, 10.0f, 60.0f, 1.0f },
-    // BLOOM
-    { { 33.1f, 40.3f, 46.1f, 52.7f, 59.9f, 67.3f, 74.9f, 81.7f },
-      { 7.3f, 9.1f, 10.9f, 12.1f, 8.3f, 10.3f, 13.1f, 14.9f },
-      0.6f, 4,
-      { 6.3f, 4.9f, 16.1f, 12.7f, 0.0f, 0.0f }, 0.7f,
-      110.0f, 1.1f, 0.8f, 0.7f, 0.75f, 0.0f, 0.15f, 10.0f, 70.0f, 1.0f },
-    // SHIMMER
-    { { 39.1f, 45.7f, 52.3f, 60.7f, 67.9f, 75.1f, 84.7f, 92.3f },
-      { 8.7f, 10.9f, 12.7f, 14.9f, 9.9f, 12.1f, 13.7f, 16.3f },
-      0.62f, 6,
-      { 7.1f, 5.3f, 17.9f, 13.1f, 23.7f, 29.3f }, 0.76f,
-      180.0f, 0.9f, 0.85f, 0.8f, 0.25f, 0.5f, 0.05f, 10.0f, 60.0f, 1.0f },
-    // ABYSS
-    { { 83.1f, 97.3f, 113.9f, 127.1f, 149.3f, 167.9f, 191.3f, 211.7f },
-      { 13.1f, 17.3f, 19.9f, 23.7f, 15.7f, 21.1f, 25.3f, 29.9f },
-      0.66f, 6,
-      { 11.3f, 8.9f, 23.9f, 17.3f, 31.1f, 41.3f }, 0.8f,
-      70.0f, 1.25f, 0.6f, 2.4f, 0.4f, 0.0f, 0.0f, 10.0f, 60.0f, 1.0f },
-
+    { // PLATE
+      .lineMs = { 19.1f, 22.7f, 25.3f, 28.9f, 31.7f, 35.3f, 38.9f, 43.1f },
+      .allpassMs = { 4.1f, 5.3f, 6.1f, 7.3f, 4.7f, 5.9f, 6.7f, 7.9f }, .allpassGain = 0.62f,
+      .diffuserCount = 4, .diffuserMs = { 4.77f, 3.59f, 12.73f, 9.3f, 0.0f, 0.0f }, .diffuserGain = 0.75f,
+      .lowCutHz = 140.0f, .decayScale = 0.85f, .highDecayScale = 0.95f, .modulationDepthMs = 0.35f,
+      .bloom = 0.0f, .shimmer = 0.0f, .earlyLevel = 0.35f, .earlyFirstMs = 1.5f, .earlyLastMs = 28.0f, .outputLevel = 1.0f },
+    { // HALL
+      .lineMs = { 31.3f, 37.1f, 41.9f, 47.3f, 53.9f, 61.1f, 67.7f, 73.3f },
+      .allpassMs = { 6.1f, 7.9f, 9.7f, 11.3f, 6.7f, 8.9f, 10.3f, 12.7f }, .allpassGain = 0.58f,
+      .diffuserCount = 4, .diffuserMs = { 5.9f, 4.3f, 15.1f, 11.3f, 0.0f, 0.0f }, .diffuserGain = 0.7f,
+      .lowCutHz = 90.0f, .decayScale = 1.15f, .highDecayScale = 0.8f, .modulationDepthMs = 0.6f,
+      .bloom = 0.0f, .shimmer = 0.0f, .earlyLevel = 0.45f, .earlyFirstMs = 7.0f, .earlyLastMs = 80.0f, .outputLevel = 1.0f },
+    { // CLOUD
+      .lineMs = { 41.3f, 47.9f, 55.1f, 63.7f, 71.3f, 79.9f, 89.1f, 97.3f },
+      .allpassMs = { 9.1f, 11.3f, 13.7f, 15.9f, 10.7f, 12.9f, 14.3f, 17.1f }, .allpassGain = 0.64f,
+      .diffuserCount = 6, .diffuserMs = { 7.1f, 5.3f, 17.9f, 13.1f, 23.7f, 29.3f }, .diffuserGain = 0.78f,
+      .lowCutHz = 150.0f, .decayScale = 1.0f, .highDecayScale = 0.7f, .modulationDepthMs = 1.0f,
+      .bloom = 0.2f, .shimmer = 0.0f, .earlyLevel = 0.08f, .earlyFirstMs = 10.0f, .earlyLastMs = 60.0f, .outputLevel = 1.0f },
+    { // BLOOM
+      .lineMs = { 33.1f, 40.3f, 46.1f, 52.7f, 59.9f, 67.3f, 74.9f, 81.7f },
+      .allpassMs = { 7.3f, 9.1f, 10.9f, 12.1f, 8.3f, 10.3f, 13.1f, 14.9f }, .allpassGain = 0.6f,
+      .diffuserCount = 4, .diffuserMs = { 6.3f, 4.9f, 16.1f, 12.7f, 0.0f, 0.0f }, .diffuserGain = 0.7f,
+      .lowCutHz = 110.0f, .decayScale = 1.1f, .highDecayScale = 0.8f, .modulationDepthMs = 0.7f,
+      .bloom = 0.75f, .shimmer = 0.0f, .earlyLevel = 0.15f, .earlyFirstMs = 10.0f, .earlyLastMs = 70.0f, .outputLevel = 1.0f },
+    { // SHIMMER
+      .lineMs = { 39.1f, 45.7f, 52.3f, 60.7f, 67.9f, 75.1f, 84.7f, 92.3f },
+      .allpassMs = { 8.7f, 10.9f, 12.7f, 14.9f, 9.9f, 12.1f, 13.7f, 16.3f }, .allpassGain = 0.62f,
+      .diffuserCount = 6, .diffuserMs = { 7.1f, 5.3f, 17.9f, 13.1f, 23.7f, 29.3f }, .diffuserGain = 0.76f,
+      .lowCutHz = 180.0f, .decayScale = 0.9f, .highDecayScale = 0.85f, .modulationDepthMs = 0.8f,
+      .bloom = 0.25f, .shimmer = 0.5f, .earlyLevel = 0.05f, .earlyFirstMs = 10.0f, .earlyLastMs = 60.0f, .outputLevel = 1.0f },
+    { // ABYSS
+      .lineMs = { 83.1f, 97.3f, 113.9f, 127.1f, 149.3f, 167.9f, 191.3f, 211.7f },
+      .allpassMs = { 13.1f, 17.3f, 19.9f, 23.7f, 15.7f, 21.1f, 25.3f, 29.9f }, .allpassGain = 0.66f,
+      .diffuserCount = 6, .diffuserMs = { 11.3f, 8.9f, 23.9f, 17.3f, 31.1f, 41.3f }, .diffuserGain = 0.8f,
+      .lowCutHz = 70.0f, .decayScale = 1.25f, .highDecayScale = 0.6f, .modulationDepthMs = 2.4f,
+      .bloom = 0.4f, .shimmer = 0.0f, .earlyLevel = 0.0f, .earlyFirstMs = 10.0f, .earlyLastMs = 60.0f, .outputLevel = 1.0f },
 };
 
 struct VintageRow
@@ -97,10 +96,10 @@ struct VintageRow
 };
 
 constexpr VintageRow vintageModes[4] = {
-    { 20000.0f, 0.0f, 0, 1.0f, 1.0f },     // OFF
-    { 12000.0f, 32000.0f, 16, 0.9f, 1.2f }, // SUBTLE
-    { 8500.0f, 24000.0f, 13, 0.78f, 1.5f }, // OLD
-    { 6000.0f, 15000.0f, 11, 0.62f, 2.0f }, // EXTREME
+    { .lowpassHz = 20000.0f, .holdRateHz = 0.0f, .bits = 0, .highDecayFactor = 1.0f, .modulationFactor = 1.0f },      // OFF
+    { .lowpassHz = 12000.0f, .holdRateHz = 32000.0f, .bits = 16, .highDecayFactor = 0.9f, .modulationFactor = 1.2f }, // SUBTLE
+    { .lowpassHz = 8500.0f, .holdRateHz = 24000.0f, .bits = 13, .highDecayFactor = 0.78f, .modulationFactor = 1.5f }, // OLD
+    { .lowpassHz = 6000.0f, .holdRateHz = 15000.0f, .bits = 11, .highDecayFactor = 0.62f, .modulationFactor = 2.0f }, // EXTREME
 };
 
 constexpr float slowLfoHz[8] = { 0.13f, 0.19f, 0.23f, 0.31f, 0.37f, 0.43f, 0.53f, 0.67f };
