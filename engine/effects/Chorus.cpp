@@ -1,6 +1,7 @@
 #include "engine/effects/Chorus.h"
 
 #include "engine/dsp/DspMath.h"
+#include "model/ParameterChoices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,7 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
     }
 
     asleep = false;
-    const ChorusTargets& target = chorusModes[(mode >= 1 && mode <= 3) ? mode : 0];
+    const ChorusTargets& target = chorusModes[(mode >= ChorusMode::one && mode <= ChorusMode::oneAndTwo) ? mode : ChorusMode::off];
 
     if (baseMs < 0.0f)
     {

@@ -113,7 +113,12 @@ float sizeScale (float size) noexcept
 
 int clampMode (int mode) noexcept
 {
-    return std::clamp (mode, 0, 5);
+    return std::clamp<int> (mode, SpaceMode::plate, SpaceMode::abyss);
+}
+
+int clampVintage (int vintage) noexcept
+{
+    return std::clamp<int> (vintage, SpaceVintage::off, SpaceVintage::extreme);
 }
 
 void prepareStage (RingBuffer& buffer, double rate, double seconds)
@@ -378,7 +383,7 @@ const ReverbModeRow& reverbModeTable (int mode) noexcept
 
 float vintageHighDecayFactor (int vintage) noexcept
 {
-    return vintageModes[std::clamp (vintage, 0, 3)].highDecayFactor;
+    return vintageModes[clampVintage (vintage)].highDecayFactor;
 }
 
 float vintageQuantize (float levels, float x) noexcept
@@ -608,14 +613,14 @@ void SpaceReverb::configureMode (const SpaceParams& params) noexcept
 void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& params) const noexcept
 {
     const ReverbModeRow& row = reverbModes[currentMode];
-    const VintageRow& vintage = vintageModes[std::clamp (params.vintage, 0, 3)];
+    const VintageRow& vintage = vintageModes[clampVintage (params.vintage)];
     const float fs = (float) sampleRate;
     const float T = clampToRange (params.decaySeconds, 0.1f, 60.0f);
     const float t = clampToRange (params.tone, 0.0f, 1.0f);
     const float s = sizeScale (params.size);
 
     cs.row = &row;
-    cs.vintage = std::clamp (params.vintage, 0, 3);
+    cs.vintage = clampVintage (params.vintage);
     cs.fs = fs;
     cs.preDelayTarget = clampToRange (params.predelayMs, 0.0f, 280.0f) * fs / 1000.0f;
 
@@ -706,9 +711,9 @@ void SpaceReverb::sleep (int n) noexcept
     modulators = m;
 
     const float fs = (float) sampleRate;
-    const VintageRow& vintage = vintageModes[std::clamp (sleepParams.vintage, 0, 3)];
+    const VintageRow& vintage = vintageModes[clampVintage (sleepParams.vintage)];
     const float holdIncrement = holdIncrementOf (vintage, fs);
-    if (sleepParams.vintage > 0 && holdIncrement > 0.0f)
+    if (sleepParams.vintage > SpaceVintage::off && holdIncrement > 0.0f)
         holdPhase = dsp::advancePhase (holdPhase, holdIncrement, n);
     if (shimmerAmount > amountOff)
         shimmerPhase = dsp::advancePhase (shimmerPhase, shimmerStepOf (fs), n);
@@ -716,7 +721,7 @@ void SpaceReverb::sleep (int n) noexcept
 
 float SpaceReverb::silenceLevelFor (const SpaceParams& params) noexcept
 {
-    return params.vintage > 0 ? vintageSilenceLevel : dsp::silenceLevel;
+    return params.vintage > SpaceVintage::off ? vintageSilenceLevel : dsp::silenceLevel;
 }
 
 bool SpaceReverb::delaysSettled (const CallSettings& cs) const noexcept
@@ -1382,7 +1387,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     filters.lowCutC = cs.lowCut;
     filters.toneC = cs.tone;
     filters.vintageC = cs.vintageLowpass;
-    filters.vintageOn = cs.vintage > 0;
+    filters.vintageOn = cs.vintage > SpaceVintage::off;
 
     Diffusers diffusers;
     diffusers.count = row.diffuserCount;
@@ -1455,7 +1460,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     shimmer.lowpassC = cs.shimmerLowpass;
 
     VintageOutput vintage;
-    vintage.on = cs.vintage > 0;
+    vintage.on = cs.vintage > SpaceVintage::off;
     vintage.holdIncrement = cs.holdIncrement;
     vintage.levels = cs.levels;
     vintage.lowpassC = cs.vintageLowpass;

@@ -2,19 +2,20 @@
 
 #include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
+#include "model/ParameterChoices.h"
 
 #include <cstdint>
 
 /** One slice's reverb settings, built by the processor from the parameter snapshot. */
 struct SpaceParams
 {
-    int32_t mode = 1;          // 0 PLATE, 1 HALL, 2 CLOUD, 3 BLOOM, 4 SHIMMER, 5 ABYSS
+    int32_t mode = SpaceMode::hall;
     float decaySeconds = 4.0f; // low-frequency decay to -60 dB before the mode's scale
     float size = 0.5f;         // 0..1
     float predelayMs = 0.0f;   // 0..250
     float tone = 0.5f;         // 0..1
     float modulation = 0.5f;   // 0..1
-    int32_t vintage = 0;       // 0 OFF, 1 SUBTLE, 2 OLD, 3 EXTREME
+    int32_t vintage = SpaceVintage::off;
 };
 
 /** One reverb mode's constants: delay times at size scale 1, gains, filters and the mix of its stages. */
