@@ -54,18 +54,7 @@ void Chorus::reset() noexcept
     dampLeft1 = dampLeft2 = dampRight1 = dampRight2 = 0.0f;
     baseMs = -1.0f;
     zeroInputRun = lineLeft.size();
-    asleep = false;
-}
-
-void Chorus::setSilenceSkipping (bool on) noexcept
-{
-    skipSilence = on;
-    asleep = asleep && on;
-}
-
-bool Chorus::sleepsThrough (int mode) const noexcept
-{
-    return skipSilence && asleep && mode == sleepMode;
+    wake();
 }
 
 void Chorus::sleep (int n) noexcept
@@ -79,11 +68,9 @@ void Chorus::noteBlock (int n, bool silentInput, int mode, bool restsInSilence) 
 {
     // Lines full of zeros read the same wherever their write position stands, so a sleeping chorus
     // need not feed them.
-    processedSampleCount += n;
+    countProcessed (n);
     zeroInputRun = silentInput ? zeroInputRun + n : 0;
-    asleep = skipSilence && silentInput && zeroInputRun >= lineLeft.size() && restsInSilence;
-    if (asleep)
-        sleepMode = mode;
+    fallAsleepIf (silentInput && zeroInputRun >= lineLeft.size() && restsInSilence, mode);
 }
 
 void Chorus::process (float* left, float* right, int n, int mode) noexcept
@@ -99,7 +86,7 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
         return;
     }
 
-    asleep = false;
+    wake();
     const ChorusTargets& target = chorusModes[(mode >= ChorusMode::one && mode <= ChorusMode::oneAndTwo) ? mode : ChorusMode::off];
 
     if (baseMs < 0.0f)

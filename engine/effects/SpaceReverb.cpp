@@ -4,7 +4,6 @@
 #include "engine/dsp/Phasor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -527,27 +526,12 @@ void SpaceReverb::clear() noexcept
 
     // Every line now holds silence as far back as it reaches.
     quietRun = longestLine;
-    asleep = false;
-}
-
-void SpaceReverb::setSilenceSkipping (bool on) noexcept
-{
-    skipSilence = on;
-    asleep = asleep && on;
-}
-
-bool SpaceReverb::sleepsThrough (const SpaceParams& params) const noexcept
-{
-    const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
-    return skipSilence && asleep && params.mode == sleepParams.mode && params.vintage == sleepParams.vintage
-           && same (params.decaySeconds, sleepParams.decaySeconds) && same (params.size, sleepParams.size)
-           && same (params.predelayMs, sleepParams.predelayMs) && same (params.tone, sleepParams.tone)
-           && same (params.modulation, sleepParams.modulation);
+    wake();
 }
 
 void SpaceReverb::configureMode (const SpaceParams& params) noexcept
 {
-    asleep = false;
+    wake();
 
     for (int i = 0; i < 8; ++i)
     {
@@ -711,9 +695,9 @@ void SpaceReverb::sleep (int n) noexcept
     modulators = m;
 
     const float fs = (float) sampleRate;
-    const VintageRow& vintage = vintageModes[clampVintage (sleepParams.vintage)];
+    const VintageRow& vintage = vintageModes[clampVintage (asleepWith().vintage)];
     const float holdIncrement = holdIncrementOf (vintage, fs);
-    if (sleepParams.vintage > SpaceVintage::off && holdIncrement > 0.0f)
+    if (asleepWith().vintage > SpaceVintage::off && holdIncrement > 0.0f)
         holdPhase = dsp::advancePhase (holdPhase, holdIncrement, n);
     if (shimmerAmount > amountOff)
         shimmerPhase = dsp::advancePhase (shimmerPhase, shimmerStepOf (fs), n);
@@ -786,7 +770,7 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         return;
     }
 
-    asleep = false;
+    wake();
     renderPeak = 0.0f;
     const int requestedMode = clampMode (params.mode);
     const float fs = (float) sampleRate;
@@ -828,12 +812,10 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
 
     // Asleep once the input has been zeros, and the network, its allpasses and the output silent,
     // for longer than any line reaches back, with every filter died away and every glide settled.
-    processedSampleCount += n;
+    countProcessed (n);
     quietRun = silentInput && renderPeak <= silenceLevelFor (params) ? quietRun + n : 0;
-    asleep = skipSilence && silentInput && quietRun >= longestLine && requestedMode == currentMode
-             && restsInSilence (settings, params);
-    if (asleep)
-        sleepParams = params;
+    fallAsleepIf (silentInput && quietRun >= longestLine && requestedMode == currentMode && restsInSilence (settings, params),
+                  params);
 }
 
 //==============================================================================

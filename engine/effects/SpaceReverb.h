@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
+#include "engine/dsp/SleepGate.h"
 #include "model/ParameterChoices.h"
 
 #include <cstdint>
@@ -80,8 +81,10 @@ struct ReverbLineModulators
 };
 
 /** The dub station's reverb: pre-delay, early reflections, diffusers and an 8-line modulated
-    feedback delay network, with bloom, shimmer and vintage stages, in six modes. */
-class SpaceReverb
+    feedback delay network, with bloom, shimmer and vintage stages, in six modes. It sleeps through
+    silence with its settings once every line, allpass and filter is silent and every glide and
+    fade settled. */
+class SpaceReverb : public dsp::SleepGate<SpaceParams>
 {
 public:
     SpaceReverb();
@@ -99,20 +102,9 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const SpaceParams& params) noexcept;
 
-    /** True when a block of silent input with these settings would be skipped: the reverb has gone
-        to sleep (every line, allpass and filter silent, every glide and fade settled) and the
-        settings are those it fell asleep with. It then writes zeros and resumes from the state it left. */
-    bool sleepsThrough (const SpaceParams& params) const noexcept;
-
     /** Lets n samples of silence pass while asleep (after sleepsThrough): the output stays silent
         and only the modulators and the free-running phases move on. */
     void sleep (int n) noexcept;
-
-    /** Sleeping is on from construction; off, every block runs in full. */
-    void setSilenceSkipping (bool on) noexcept;
-
-    /** Samples run in full since construction (skipped blocks are not counted). */
-    int64_t processedSamples() const noexcept { return processedSampleCount; }
 
 private:
     struct CallSettings;
@@ -168,11 +160,7 @@ private:
     // Silence: how many samples ago the input last held anything but zeros, or the network, its
     // allpasses or the output anything above silenceLevel; asleep once that reaches back further
     // than the longest line (longestLine samples).
-    bool skipSilence = true;
-    bool asleep = false;
-    SpaceParams sleepParams;
     int64_t quietRun = 0;
     int64_t longestLine = 0;
     float renderPeak = 0.0f; // the loudest of those in the current call
-    int64_t processedSampleCount = 0;
 };

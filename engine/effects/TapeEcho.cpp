@@ -137,22 +137,7 @@ void TapeEcho::reset() noexcept
 
     // A cleared tape is silence as far back as it reaches.
     deadRun = quietRun = line.size();
-    asleep = false;
-}
-
-void TapeEcho::setSilenceSkipping (bool on) noexcept
-{
-    skipSilence = on;
-    asleep = asleep && on;
-}
-
-bool TapeEcho::sleepsThrough (const EchoParams& params) const noexcept
-{
-    const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
-    return skipSilence && asleep && params.headMask == sleepParams.headMask
-           && same (params.timeSeconds, sleepParams.timeSeconds) && same (params.feedback, sleepParams.feedback)
-           && same (params.tone, sleepParams.tone) && same (params.wow, sleepParams.wow)
-           && same (params.width, sleepParams.width);
+    wake();
 }
 
 void TapeEcho::sleep (int n) noexcept
@@ -228,7 +213,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         return;
     }
 
-    asleep = false;
+    wake();
     const float fs = (float) sampleRate;
 
     const float timeTarget = clampToRange (params.timeSeconds, 0.01f, maxTimeSeconds);
@@ -424,7 +409,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     // away and the glides rest on their targets. The usual silence is enough while the loop gain is
     // under one (three heads in phase add up to sqrt 3, the head bump to 1.03); above it the rest of
     // a repeat could grow back, unless it lies in the record stage's dead zone.
-    processedSampleCount += n;
+    countProcessed (n);
     const float loudest = std::max (recordPeak, outputPeak);
     quietRun = silentInput && loudest <= dsp::silenceLevel ? quietRun + n : 0;
     deadRun = silentInput && loudest <= deadZoneLevel ? deadRun + n : 0;
@@ -440,7 +425,5 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const float loopGainBound = smoothedFeedback * (headGain[0] + headGain[1] + headGain[2]) * 1.1f;
     const bool silent = (deadRun >= tapeLength && filtersSilent (deadZoneLevel))
                         || (quietRun >= tapeLength && loopGainBound < 1.0f && filtersSilent (dsp::silenceLevel));
-    asleep = skipSilence && silentInput && settled && silent;
-    if (asleep)
-        sleepParams = params;
+    fallAsleepIf (silentInput && settled && silent, params);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
+#include "engine/dsp/SleepGate.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,8 +18,10 @@ struct EchoParams
     float width = 0.0f;        // 0..1
 };
 
-/** The dub tape echo: one saturating tape line read by up to three heads, with wow, flutter and drift. */
-class TapeEcho
+/** The dub tape echo: one saturating tape line read by up to three heads, with wow, flutter and
+    drift. It sleeps through silence with its settings once its whole tape and every filter are
+    silent and its glides settled. */
+class TapeEcho : public dsp::SleepGate<EchoParams>
 {
 public:
     /** The longest head-1 time the instrument sizes its tape line for (the tail estimate reads it too). */
@@ -34,20 +37,9 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const EchoParams& params) noexcept;
 
-    /** True when a block of silent input with these settings would be skipped: the echo has gone
-        to sleep (its whole tape and every filter silent, its glides settled) and the settings are
-        those it fell asleep with. It then writes zeros and resumes from the state it left. */
-    bool sleepsThrough (const EchoParams& params) const noexcept;
-
     /** Lets n samples of silence pass while asleep (after sleepsThrough): the output stays silent
         and only the wow and drift oscillators move on. */
     void sleep (int n) noexcept;
-
-    /** Sleeping is on from construction; off, every block runs in full. */
-    void setSilenceSkipping (bool on) noexcept;
-
-    /** Samples run in full since construction (skipped blocks are not counted). */
-    int64_t processedSamples() const noexcept { return processedSampleCount; }
 
 private:
     bool filtersSilent (float level) const noexcept;
@@ -104,10 +96,6 @@ private:
 
     // Silence: how many samples ago the tape last recorded, or the output last played, anything
     // above silenceLevel (quietRun) or above the record stage's dead zone (deadRun).
-    bool skipSilence = true;
-    bool asleep = false;
-    EchoParams sleepParams;
     int64_t quietRun = 0;
     int64_t deadRun = 0;
-    int64_t processedSampleCount = 0;
 };
