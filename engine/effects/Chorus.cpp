@@ -217,16 +217,20 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
             lineLeft.write (inL[q]);
             lineRight.write (inR[q]);
 
-            // The four samples a cubic read takes, counted from the sample just written.
+            // The four samples each cubic read takes, counted from the sample just written.
             const int wholeL = (int) delayL, wholeR = (int) delayR;
             fractionL[q] = delayL - (float) wholeL;
             fractionR[q] = delayR - (float) wholeR;
-            const int iL = lineLeft.writeIndex - wholeL, iR = lineRight.writeIndex - wholeR;
-            for (int t = 0; t < 4; ++t)
-            {
-                tapsL[t][q] = dataL[(iL - t) & mask];
-                tapsR[t][q] = dataR[(iR - t) & mask];
-            }
+            const dsp::CubicTaps tapL = dsp::cubicTaps (dataL, mask, lineLeft.writeIndex - wholeL);
+            const dsp::CubicTaps tapR = dsp::cubicTaps (dataR, mask, lineRight.writeIndex - wholeR);
+            tapsL[0][q] = tapL.p0;
+            tapsL[1][q] = tapL.p1;
+            tapsL[2][q] = tapL.p2;
+            tapsL[3][q] = tapL.p3;
+            tapsR[0][q] = tapR.p0;
+            tapsR[1][q] = tapR.p1;
+            tapsR[2][q] = tapR.p2;
+            tapsR[3][q] = tapR.p3;
         }
 
         for (int q = 0; q < length; ++q)

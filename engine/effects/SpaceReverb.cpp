@@ -1,6 +1,7 @@
 #include "engine/effects/SpaceReverb.h"
 
 #include "engine/dsp/DspMath.h"
+#include "engine/dsp/LineView.h"
 #include "engine/dsp/Phasor.h"
 
 #include <algorithm>
@@ -28,6 +29,11 @@
 namespace
 {
 using dsp::clampToRange;
+using dsp::LineView;
+using dsp::ReadPoint;
+using dsp::accumulateLinearReads;
+using dsp::allpassBlock;
+using dsp::linearReads;
 using dsp::sanitise;
 using dsp::saturate;
 using dsp::nextRandomBits;
@@ -227,151 +233,6 @@ float shimmerStepOf (float fs) noexcept
     return 1.0f / (0.09f * fs);
 }
 
-/** A linear read position: the whole samples behind the newest and the fraction toward the next. */
-struct ReadPoint
-{
-    ReadPoint() = default;
-
-    // Clamps exactly as RingBuffer::readInterpolated does (NaN reads as 0).
-    ReadPoint (float delay, float maxDelay) noexcept
-    {
-        float d = delay > 0.0f ? delay : 0.0f;
-        d = d < maxDelay ? d : maxDelay;
-        whole = (int) d;
-        fraction = d - (float) whole;
-    }
-
-    static ReadPoint of (int whole, float fraction) noexcept
-    {
-        ReadPoint p;
-        p.whole = whole;
-        p.fraction = fraction;
-        return p;
-    }
-
-    int whole = 0;
-    float fraction = 0.0f;
-};
-
-/** A RingBuffer's storage and write position held in locals for the sample loop. */
-struct LineView
-{
-    LineView() = default;
-    explicit LineView (RingBuffer& line) noexcept
-        : data (line.samples.data()), mask (line.mask), writeIndex (line.writeIndex), maxDelay (line.maxDelay()) {}
-
-    void storeTo (RingBuffer& line) const noexcept { line.writeIndex = writeIndex; }
-
-    void write (float x) noexcept
-    {
-        data[writeIndex] = x;
-        writeIndex = (writeIndex + 1) & mask;
-    }
-
-    float read (ReadPoint p) const noexcept
-    {
-        const int i = (writeIndex - p.whole - 1) & mask;
-        const float a = data[i];
-        const float b = i >= 1 ? data[i - 1] : data[mask];
-        return a + (b - a) * p.fraction;
-    }
-
-    /** The allpass step of an AllpassStage whose line this is. */
-    float allpass (float x, float gain, ReadPoint p) noexcept
-    {
-        const float d = read (p);
-        const float v = x + gain * d;
-        write (v);
-        return d - gain * v;
-    }
-
-    float* data = nullptr;
-    int mask = 0;
-    int writeIndex = 0;
-    float maxDelay = 0.0f;
-};
-
-/* Block forms of the reads above, for stretches of samples whose read points stay put. Each works
-   through runs in which no index wraps, so that the compiler can vectorise the arithmetic; every
-   sample gets exactly the operations of the per-sample form. */
-
-/** acc[q] += gain x the linear read at p for sample q, the line having been written through the
-    block already (w0: the write index before the block). */
-void accumulateLinearReads (const LineView& line, int w0, ReadPoint p, float gain, float* acc, int length) noexcept
-{
-    const int size = line.mask + 1;
-    for (int q = 0; q < length;)
-    {
-        const int nearIndex = (w0 + q - p.whole) & line.mask;
-        const int farIndex = (nearIndex - 1) & line.mask;
-        const int run = std::min ({ length - q, size - nearIndex, size - farIndex });
-        const float* nearRun = line.data + nearIndex;
-        const float* farRun = line.data + farIndex;
-        float* out = acc + q;
-        for (int r = 0; r < run; ++r)
-            out[r] += gain * (nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction);
-        q += run;
-    }
-}
-
-/** out[q] = the linear read at p for sample q, the line having been written through the block. */
-void linearReads (const LineView& line, int w0, ReadPoint p, float* out, int length) noexcept
-{
-    const int size = line.mask + 1;
-    for (int q = 0; q < length;)
-    {
-        const int nearIndex = (w0 + q - p.whole) & line.mask;
-        const int farIndex = (nearIndex - 1) & line.mask;
-        const int run = std::min ({ length - q, size - nearIndex, size - farIndex });
-        const float* nearRun = line.data + nearIndex;
-        const float* farRun = line.data + farIndex;
-        for (int r = 0; r < run; ++r)
-            out[q + r] = nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction;
-        q += run;
-    }
-}
-
-/** The allpass step over a block, in place; the caller keeps the block no longer than the delay,
-    so every read is of a sample written before the block. gains: one per sample, or null for gain. */
-void allpassBlock (LineView& line, ReadPoint p, float gain, const float* gains, float* x, int length) noexcept
-{
-    const int size = line.mask + 1;
-    const int w0 = line.writeIndex;
-    for (int q = 0; q < length;)
-    {
-        const int nearIndex = (w0 + q - p.whole - 1) & line.mask;
-        const int farIndex = (nearIndex - 1) & line.mask;
-        const int writeIndex = (w0 + q) & line.mask;
-        const int run = std::min ({ length - q, size - nearIndex, size - farIndex, size - writeIndex });
-        const float* nearRun = line.data + nearIndex;
-        const float* farRun = line.data + farIndex;
-        float* writeRun = line.data + writeIndex;
-        float* io = x + q;
-        if (gains == nullptr)
-        {
-            for (int r = 0; r < run; ++r)
-            {
-                const float d = nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction;
-                const float v = io[r] + gain * d;
-                writeRun[r] = v;
-                io[r] = d - gain * v;
-            }
-        }
-        else
-        {
-            const float* g = gains + q;
-            for (int r = 0; r < run; ++r)
-            {
-                const float d = nearRun[r] + (farRun[r] - nearRun[r]) * p.fraction;
-                const float v = io[r] + g[r] * d;
-                writeRun[r] = v;
-                io[r] = d - g[r] * v;
-            }
-        }
-        q += run;
-    }
-    line.writeIndex = (w0 + length) & line.mask;
-}
 } // namespace
 
 //==============================================================================
@@ -912,12 +773,12 @@ struct PreDelay
         float nearL[12], farL[12], nearR[12], farR[12], tapL[12], tapR[12];
         for (int j = 0; j < 12; ++j)
         {
-            const int i = left.writeIndex - earlyWholeL[j];
-            nearL[j] = left.data[(i - 1) & left.mask];
-            farL[j] = left.data[(i - 2) & left.mask];
-            const int r = right.writeIndex - earlyWholeR[j];
-            nearR[j] = right.data[(r - 1) & right.mask];
-            farR[j] = right.data[(r - 2) & right.mask];
+            const dsp::LinearTaps l = dsp::linearTaps (left.data, left.mask, left.writeIndex - earlyWholeL[j]);
+            nearL[j] = l.nearer;
+            farL[j] = l.further;
+            const dsp::LinearTaps r = dsp::linearTaps (right.data, right.mask, right.writeIndex - earlyWholeR[j]);
+            nearR[j] = r.nearer;
+            farR[j] = r.further;
         }
         PLINKWELL_VECTOR_LOOP
         for (int j = 0; j < 12; ++j)
@@ -1178,19 +1039,19 @@ struct Network
         float p0[8], p1[8], p2[8], p3[8];
         for (int i = 0; i < 8; ++i)
         {
-            const float* data = lineData[i];
-            const int mask = lineMask[i], base = tapBase[i];
-            p0[i] = data[base & mask];
-            p1[i] = data[(base - 1) & mask];
-            p2[i] = data[(base - 2) & mask];
-            p3[i] = data[(base - 3) & mask];
+            const dsp::CubicTaps t = dsp::cubicTaps (lineData[i], lineMask[i], tapBase[i]);
+            p0[i] = t.p0;
+            p1[i] = t.p1;
+            p2[i] = t.p2;
+            p3[i] = t.p3;
         }
 
         float nearA[8], farA[8];
         for (int i = 0; i < 8; ++i)
         {
-            nearA[i] = dataA[i][(baseA[i] - 1) & maskA[i]];
-            farA[i] = dataA[i][(baseA[i] - 2) & maskA[i]];
+            const dsp::LinearTaps t = dsp::linearTaps (dataA[i], maskA[i], baseA[i]);
+            nearA[i] = t.nearer;
+            farA[i] = t.further;
         }
 
         float recordA[8], outA[8];
@@ -1209,9 +1070,9 @@ struct Network
         {
             dataA[i][writeA[i]] = recordA[i];
             writeA[i] = (writeA[i] + 1) & maskA[i];
-            const int base = writeB[i] - pointB[i].whole;
-            nearB[i] = dataB[i][(base - 1) & maskB[i]];
-            farB[i] = dataB[i][(base - 2) & maskB[i]];
+            const dsp::LinearTaps t = dsp::linearTaps (dataB[i], maskB[i], writeB[i] - pointB[i].whole);
+            nearB[i] = t.nearer;
+            farB[i] = t.further;
         }
 
         float recordB[8], fb[8];
@@ -1351,8 +1212,8 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
 
     // The stages' state and constants as locals.
     PreDelay pre;
-    pre.left = LineView (preDelayLeft);
-    pre.right = LineView (preDelayRight);
+    pre.left = preDelayLeft.view();
+    pre.right = preDelayRight.view();
     pre.delay = smoothedPreDelay;
     pre.earlyDelayL = cs.earlyDelayLeft;
     pre.earlyDelayR = cs.earlyDelayRight;
@@ -1376,8 +1237,8 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     diffusers.gain = row.diffuserGain;
     for (int j = 0; j < 6; ++j)
     {
-        diffusers.left[j] = LineView (diffusersLeft[j].buffer);
-        diffusers.right[j] = LineView (diffusersRight[j].buffer);
+        diffusers.left[j] = diffusersLeft[j].buffer.view();
+        diffusers.right[j] = diffusersRight[j].buffer.view();
         diffusers.delayL[j] = diffusersLeft[j].delay;
         diffusers.delayR[j] = diffusersRight[j].delay;
     }
@@ -1385,7 +1246,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     Bloom bloomer;
     for (int j = 0; j < 3; ++j)
     {
-        bloomer.stage[j] = LineView (bloomStages[j].buffer);
+        bloomer.stage[j] = bloomStages[j].buffer.view();
         bloomer.delay[j] = bloomStages[j].delay;
     }
 
@@ -1423,7 +1284,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     OutputTaps taps;
     for (int j = 0; j < 4; ++j)
     {
-        taps.stage[j] = LineView (outStages[j]->buffer);
+        taps.stage[j] = outStages[j]->buffer.view();
         taps.point[j] = ReadPoint (outStages[j]->delay, taps.stage[j].maxDelay);
     }
     taps.lowCutL = outputLowCut[0];
@@ -1431,7 +1292,7 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
     taps.lowCutC = cs.outputLowCut;
 
     Shimmer shimmer;
-    shimmer.line = LineView (shimmerLine);
+    shimmer.line = shimmerLine.view();
     shimmer.phase = shimmerPhase;
     shimmer.highpass = shimmerHighpass;
     shimmer.lowpass = shimmerLowpass;
@@ -1471,8 +1332,8 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
 
     const auto storeState = [&]() PLINKWELL_LAMBDA_INLINE
     {
-        pre.left.storeTo (preDelayLeft);
-        pre.right.storeTo (preDelayRight);
+        preDelayLeft.writeIndex = pre.left.writeIndex;
+        preDelayRight.writeIndex = pre.right.writeIndex;
         smoothedPreDelay = pre.delay;
 
         inputLowCut[0] = filters.lowCutL;
@@ -1486,14 +1347,14 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
 
         for (int j = 0; j < 6; ++j)
         {
-            diffusers.left[j].storeTo (diffusersLeft[j].buffer);
-            diffusers.right[j].storeTo (diffusersRight[j].buffer);
+            diffusersLeft[j].buffer.writeIndex = diffusers.left[j].writeIndex;
+            diffusersRight[j].buffer.writeIndex = diffusers.right[j].writeIndex;
             diffusersLeft[j].delay = diffusers.delayL[j];
             diffusersRight[j].delay = diffusers.delayR[j];
         }
         for (int j = 0; j < 3; ++j)
         {
-            bloomer.stage[j].storeTo (bloomStages[j].buffer);
+            bloomStages[j].buffer.writeIndex = bloomer.stage[j].writeIndex;
             bloomStages[j].delay = bloomer.delay[j];
         }
 
@@ -1512,11 +1373,11 @@ int SpaceReverb::render (const float* inL, const float* inR, float* outL, float*
         }
 
         for (int j = 0; j < 4; ++j)
-            taps.stage[j].storeTo (outStages[j]->buffer);
+            outStages[j]->buffer.writeIndex = taps.stage[j].writeIndex;
         outputLowCut[0] = taps.lowCutL;
         outputLowCut[1] = taps.lowCutR;
 
-        shimmer.line.storeTo (shimmerLine);
+        shimmerLine.writeIndex = shimmer.line.writeIndex;
         shimmerPhase = shimmer.phase;
         shimmerHighpass = shimmer.highpass;
         shimmerLowpass = shimmer.lowpass;

@@ -40,37 +40,6 @@ constexpr float headOffGain = 0.00001f;
 // times that, and 110 % feedback and the gain of 1.25 still leave it under 1.3e-9.
 constexpr float deadZoneLevel = 1.0e-10f;
 
-/** out[q] = the tape's Catmull-Rom read at delays[q] for q in [from, to), as RingBuffer::readCubic
-    reads it at sample q of a block whose writes began at w0. */
-void cubicReads (const float* tape, int mask, int w0, const float* delays, float* out, int from, int to) noexcept
-{
-    constexpr int maxBlock = 64;
-    float p0[maxBlock], p1[maxBlock], p2[maxBlock], p3[maxBlock], f[maxBlock];
-    for (int q = from; q < to; ++q)
-    {
-        const int whole = (int) delays[q];
-        f[q] = delays[q] - (float) whole;
-        const int i = w0 + q - whole;
-        const int i0 = i & mask;
-        if (i0 >= 3) // side by side unless near the wrap
-        {
-            p0[q] = tape[i0];
-            p1[q] = tape[i0 - 1];
-            p2[q] = tape[i0 - 2];
-            p3[q] = tape[i0 - 3];
-        }
-        else
-        {
-            p0[q] = tape[i0];
-            p1[q] = tape[(i - 1) & mask];
-            p2[q] = tape[(i - 2) & mask];
-            p3[q] = tape[(i - 3) & mask];
-        }
-    }
-    for (int q = from; q < to; ++q)
-        out[q] = dsp::catmullRom (p0[q], p1[q], p2[q], p3[q], f[q]);
-}
-
 /** One sample's turn of the tape-speed oscillators, each renormalised every so many samples: turning
     by multiplication slowly changes their length. */
 inline void turnPhasors (dsp::RotatingPhasor& slow, dsp::RotatingPhasor& medium, dsp::RotatingPhasor& flutter,
@@ -278,7 +247,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     // The heads read at least 10 ms back, so a block shorter than that reads only tape recorded
     // before it: the reads of a whole block go first, then the filters and the record stage.
-    constexpr int maxBlock = 64;
+    constexpr int maxBlock = dsp::cubicBlock;
     const float* tape = line.samples.data();
     const int tapeMask = line.mask;
     float recordPeak = 0.0f, outputPeak = 0.0f;
@@ -338,8 +307,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             float tapL[3][maxBlock], tapR[3][maxBlock];
             for (int k = 0; k < 3; ++k)
             {
-                cubicReads (tape, tapeMask, w0, delayL[k], tapL[k], from, to);
-                cubicReads (tape, tapeMask, w0, delayR[k], tapR[k], from, to);
+                dsp::cubicReads (tape, tapeMask, w0, delayL[k], tapL[k], from, to);
+                dsp::cubicReads (tape, tapeMask, w0, delayR[k], tapR[k], from, to);
             }
 
             for (int q = from; q < to; ++q)
