@@ -109,12 +109,6 @@ constexpr VintageRow vintageModes[4] = {
 
 constexpr float slowLfoHz[8] = { 0.13f, 0.19f, 0.23f, 0.31f, 0.37f, 0.43f, 0.53f, 0.67f };
 constexpr float fastLfoHz[8] = { 1.1f, 1.37f, 1.61f, 1.9f, 2.3f, 2.7f, 0.93f, 1.73f };
-constexpr float bloomMs[3] = { 67.3f, 103.9f, 149.1f };
-
-float sizeScale (float size) noexcept
-{
-    return 0.9f * clampToRange (size, 0.0f, 1.0f) + 0.55f;
-}
 
 int clampMode (int mode) noexcept
 {
@@ -414,7 +408,7 @@ void SpaceReverb::configureMode (const SpaceParams& params) noexcept
 
     currentMode = clampMode (params.mode);
     const ReverbModeRow& row = reverbModes[currentMode];
-    const float s = sizeScale (params.size);
+    const float s = reverbSizeScale (params.size);
     const float fs = (float) sampleRate;
 
     for (int i = 0; i < 8; ++i)
@@ -426,10 +420,10 @@ void SpaceReverb::configureMode (const SpaceParams& params) noexcept
     for (int j = 0; j < 6; ++j)
     {
         diffusersLeft[j].delay = s * row.diffuserMs[j] * fs / 1000.0f;
-        diffusersRight[j].delay = diffusersLeft[j].delay * 1.07f;
+        diffusersRight[j].delay = diffusersLeft[j].delay * rightDiffuserStretch;
     }
     for (int j = 0; j < 3; ++j)
-        bloomStages[j].delay = s * bloomMs[j] * fs / 1000.0f;
+        bloomStages[j].delay = s * bloomStageMs[j] * fs / 1000.0f;
 
     // Early reflections: times spread toward the end of the window, gains falling by 0.82 per tap.
     uint64_t randomState = (uint64_t) (currentMode + 777);
@@ -460,19 +454,19 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     const ReverbModeRow& row = reverbModes[currentMode];
     const VintageRow& vintage = vintageModes[clampVintage (params.vintage)];
     const float fs = (float) sampleRate;
-    const float T = clampToRange (params.decaySeconds, 0.1f, 60.0f);
+    const float T = reverbDecaySeconds (params.decaySeconds);
     const float t = clampToRange (params.tone, 0.0f, 1.0f);
-    const float s = sizeScale (params.size);
+    const float s = reverbSizeScale (params.size);
 
     cs.row = &row;
     cs.vintage = clampVintage (params.vintage);
     cs.fs = fs;
-    cs.preDelayTarget = clampToRange (params.predelayMs, 0.0f, 280.0f) * fs / 1000.0f;
+    cs.preDelayTarget = clampToRange (params.predelayMs, 0.0f, longestPreDelayMs) * fs / 1000.0f;
 
     cs.lowCut = dsp::onePoleCoefficient (row.lowCutHz, fs);
     cs.tone = dsp::onePoleCoefficient (std::min (5000.0f + 13000.0f * t, vintage.lowpassHz), fs);
     cs.vintageLowpass = dsp::onePoleCoefficient (vintage.lowpassHz, fs);
-    cs.networkLowCut = dsp::onePoleCoefficient (28.0f, fs);
+    cs.networkLowCut = dsp::onePoleCoefficient (networkLowCutHz, fs);
     cs.outputLowCut = dsp::onePoleCoefficient (0.6f * row.lowCutHz, fs);
     cs.shimmerHighpass = dsp::onePoleCoefficient (380.0f, fs);
     cs.shimmerLowpass = dsp::onePoleCoefficient (7000.0f, fs);
@@ -480,23 +474,19 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     cs.amountGlide = dsp::smoothingCoefficient (0.05f, fs);
     cs.fadeGlide = dsp::smoothingCoefficient (0.012f, fs);
 
-    // Longer decays build more energy in the network; the level falls to match.
-    cs.outputGain = row.outputLevel * 1.55f / std::sqrt (T / 6.0f + 1.0f);
+    cs.outputGain = reverbOutputGain (row, T);
     cs.holdIncrement = holdIncrementOf (vintage, fs);
     cs.levels = vintage.bits > 0 ? std::exp2 ((float) (vintage.bits - 1)) : 0.0f;
     cs.modulationSamples = row.modulationDepthMs * vintage.modulationFactor * fs / 1000.0f;
 
     // Per-line gains for a low-frequency decay of T x decayScale to -60 dB, and a one-pole damping
-    // whose high-frequency decay is shorter by the ratio r.
-    const float r = clampToRange (row.highDecayScale * (0.8f * t + 0.2f) * vintage.highDecayFactor / row.decayScale, 0.04f, 1.0f);
-    const float lowDecaySamples = T * row.decayScale * fs;
+    // whose high-frequency decay is shorter by the ratio r, from the lines' current lengths.
+    const float r = reverbHighDecayRatio (row, params.tone, params.vintage);
     for (int i = 0; i < 8; ++i)
     {
-        const float loop = lineDelay[i] + allpassA[i].delay + allpassB[i].delay;
-        const float g = std::min (std::pow (10.0f, -3.0f * loop / lowDecaySamples), 0.9995f);
-        const float a = clampToRange (std::log10 (g) * std::numbers::ln10_v<float> / 4.0f * (1.0f - 1.0f / (r * r)), 0.0f, 0.97f);
-        cs.dampCoefficient[i] = a;
-        cs.feedbackGain[i] = (1.0f - a) * g;
+        const auto line = reverbLineDecay (row, T, fs, lineDelay[i] + allpassA[i].delay + allpassB[i].delay, r);
+        cs.dampCoefficient[i] = line.damping;
+        cs.feedbackGain[i] = (1.0f - line.damping) * line.gain;
     }
 
     for (int j = 0; j < 12; ++j)
@@ -514,10 +504,10 @@ void SpaceReverb::computeCallSettings (CallSettings& cs, const SpaceParams& para
     for (int j = 0; j < 6; ++j)
     {
         cs.diffuserTargetLeft[j] = s * row.diffuserMs[j] * fs / 1000.0f;
-        cs.diffuserTargetRight[j] = cs.diffuserTargetLeft[j] * 1.07f;
+        cs.diffuserTargetRight[j] = cs.diffuserTargetLeft[j] * rightDiffuserStretch;
     }
     for (int j = 0; j < 3; ++j)
-        cs.bloomTarget[j] = s * bloomMs[j] * fs / 1000.0f;
+        cs.bloomTarget[j] = s * bloomStageMs[j] * fs / 1000.0f;
 }
 
 void SpaceReverb::sleep (int n) noexcept
@@ -914,8 +904,6 @@ struct Bloom
     float delay[3] {};
     ReadPoint point[3];
 
-    PLINKWELL_STAGE_INLINE static float gainOf (float b) noexcept { return 0.45f + 0.25f * b; }
-
     PLINKWELL_STAGE_INLINE static void mix (float& xL, float& xR, float y, float b) noexcept
     {
         xL = (1.0f - 0.6f * b) * xL + 0.9f * b * y;
@@ -944,7 +932,7 @@ struct Bloom
     PLINKWELL_STAGE_INLINE void sample (float& xL, float& xR, float b) noexcept
     {
         float y = (xL + xR) * 0.5f;
-        const float gain = gainOf (b);
+        const float gain = bloomAllpassGain (b);
         for (int j = 0; j < 3; ++j)
             y = stage[j].allpass (y, gain, point[j]);
         mix (xL, xR, y, b);
@@ -956,7 +944,7 @@ struct Bloom
         for (int q = 0; q < length; ++q)
         {
             y[q] = (xL[q] + xR[q]) * 0.5f;
-            gains[q] = gainOf (b[q]);
+            gains[q] = bloomAllpassGain (b[q]);
         }
         for (int j = 0; j < 3; ++j)
             allpassBlock (stage[j], point[j], 0.0f, gains, y, length);

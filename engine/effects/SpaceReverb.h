@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/dsp/DspMath.h"
 #include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
 #include "engine/dsp/SleepGate.h"
 #include "model/ParameterChoices.h"
 
+#include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <numbers>
 
 /** One slice's reverb settings, built by the processor from the parameter snapshot. */
 struct SpaceParams
@@ -17,6 +21,8 @@ struct SpaceParams
     float tone = 0.5f;         // 0..1
     float modulation = 0.5f;   // 0..1
     int32_t vintage = SpaceVintage::off;
+
+    bool operator== (const SpaceParams&) const = default;
 };
 
 /** One reverb mode's constants: delay times at size scale 1, gains, filters and the mix of its stages. */
@@ -40,19 +46,81 @@ struct ReverbModeRow
     float outputLevel;
 };
 
-/** Allpass B's delay of a line in ms, from allpass A's at size scale 1 and the size scale: shorter
-    than A and not a multiple of it, so that the two allpasses' echoes do not line up. */
-template <typename T>
-constexpr T allpassBDelayMs (T allpassAMs, T sizeScale) noexcept
-{
-    return (T (0.61) * allpassAMs + T (0.7)) * sizeScale;
-}
-
 /** The row of a mode, the mode clamped to 0..5. */
 const ReverbModeRow& reverbModeTable (int mode) noexcept;
 
 /** How much a vintage setting (clamped to 0..3) shortens the high-frequency decay. */
 float vintageHighDecayFactor (int vintage) noexcept;
+
+/* The reverb's design, in float for the reverb and in double for the tail estimate that models it. */
+
+/** The scale of every delay at a size setting (0..1, clamped): 0.55 to 1.45. */
+template <std::floating_point T>
+constexpr T reverbSizeScale (T size) noexcept
+{
+    return T (0.9) * dsp::clampToRange (size, T (0), T (1)) + T (0.55);
+}
+
+/** Allpass B's delay of a line in ms, from allpass A's at size scale 1 and the size scale: shorter
+    than A and not a multiple of it, so that the two allpasses' echoes do not line up. */
+template <std::floating_point T>
+constexpr T allpassBDelayMs (T allpassAMs, T sizeScale) noexcept
+{
+    return (T (0.61) * allpassAMs + T (0.7)) * sizeScale;
+}
+
+/** The decay setting as the reverb takes it: 0.1 to 60 s to -60 dB, before the mode's scale. */
+template <std::floating_point T>
+constexpr T reverbDecaySeconds (T decay) noexcept
+{
+    return dsp::clampToRange (decay, T (0.1), T (60));
+}
+
+/** The output level at a (clamped) decay: longer decays build more energy in the network, and the
+    level falls to match. */
+template <std::floating_point T>
+T reverbOutputGain (const ReverbModeRow& row, T decaySeconds) noexcept
+{
+    return T (row.outputLevel) * T (1.55) / std::sqrt (decaySeconds / T (6) + T (1));
+}
+
+/** The ratio of the high-frequency decay time to the low one, from the mode, the tone (0..1,
+    clamped) and the vintage setting. */
+template <std::floating_point T>
+T reverbHighDecayRatio (const ReverbModeRow& row, T tone, int vintage) noexcept
+{
+    const T t = dsp::clampToRange (tone, T (0), T (1));
+    return dsp::clampToRange (T (row.highDecayScale) * (T (0.8) * t + T (0.2)) * T (vintageHighDecayFactor (vintage))
+                                  / T (row.decayScale),
+                              T (0.04), T (1));
+}
+
+/** A network line's feedback gain and its damping coefficient. */
+template <std::floating_point T>
+struct ReverbLineDecay
+{
+    T gain;    // per pass, for the low-frequency decay; at most 0.9995, so that every line decays
+    T damping; // the one-pole low-pass in the loop, which shortens the high-frequency decay by the ratio
+};
+
+/** The decay design of a line whose loop (line and both allpasses) is loopSamples long, at a
+    (clamped) decay, the sample rate fs and a high decay ratio: the line is fed back at
+    (1 - damping) x gain through its damping low-pass. */
+template <std::floating_point T>
+ReverbLineDecay<T> reverbLineDecay (const ReverbModeRow& row, T decaySeconds, T fs, T loopSamples, T ratio) noexcept
+{
+    const T gain = std::min (std::pow (T (10), T (-3) * loopSamples / (decaySeconds * T (row.decayScale) * fs)), T (0.9995));
+    const T damping = dsp::clampToRange (std::log10 (gain) * std::numbers::ln10_v<T> / T (4) * (T (1) - T (1) / (ratio * ratio)),
+                                         T (0), T (0.97));
+    return { gain, damping };
+}
+
+/** The bloom's allpass gain at a bloom amount (0..1): more bloom, more diffusion. */
+template <std::floating_point T>
+constexpr T bloomAllpassGain (T amount) noexcept
+{
+    return T (0.45) + T (0.25) * amount;
+}
 
 /** Quantises in the square-root domain: fine steps near silence, coarse ones near full scale. */
 float vintageQuantize (float levels, float x) noexcept;
@@ -88,6 +156,18 @@ class SpaceReverb : public dsp::SleepGate<SpaceParams>
 {
 public:
     SpaceReverb();
+
+    /** The longest pre-delay a call may ask for, in ms. */
+    static constexpr float longestPreDelayMs = 280.0f;
+
+    /** The right input diffusers are this much longer than the left ones. */
+    static constexpr float rightDiffuserStretch = 1.07f;
+
+    /** The bloom's three allpasses at size scale 1, in ms. */
+    static constexpr float bloomStageMs[3] = { 67.3f, 103.9f, 149.1f };
+
+    /** The network's DC guard: a high-pass in every line's loop. */
+    static constexpr float networkLowCutHz = 28.0f;
 
     /** Allocates every line for the rate, restarts the modulators and clears; the next call configures. */
     void prepare (double newSampleRate);

@@ -3,7 +3,6 @@
 #include "engine/dsp/DspMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -16,20 +15,9 @@ using dsp::nextRandomBits;
 using dsp::nextRandomFloat;
 using dsp::nextRandomInt;
 
-// The record stage drives the tape by recordGain and biases it off centre by recordBias before it
-// saturates, so that the curve bends the two halves of a wave differently, as a biased tape head does;
-// the level is divided back by the gain afterwards.
-constexpr float recordGain = 1.25f;
-constexpr float recordBias = 0.04f;
-
-// What silence records through that stage: subtracted from every recorded sample, so that silence
-// records an exact 0.
-constexpr float recordRest = dsp::saturate (recordBias) / recordGain;
-
-// The repeats' head bump (the level of the band between its 70 Hz and 180 Hz low-passes, added to
-// the signal) and the output level that makes up for the tone low-passes' loss.
-constexpr float headBump = 0.45f;
-constexpr float repeatLevel = 1.2f;
+// What silence records through the record stage: subtracted from every recorded sample, so that
+// silence records an exact 0.
+constexpr float recordRest = dsp::saturate (TapeEcho::recordBias) / TapeEcho::recordGain;
 
 // A head whose gain has faded under this is skipped.
 constexpr float headOffGain = 0.00001f;
@@ -78,10 +66,10 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     // Three heads at the longest time, with room for the wow excursion and the right channel's offset.
     line.prepare ((int) ((maxTimeSeconds * 3.0f * 1.03f + 0.03f) * fs) + 64);
 
-    // Angular steps of 0.55 Hz, 1.13 Hz and 6.3 Hz.
-    slowPhasor.start (0.0f, 3.4557521f / fs);
-    mediumPhasor.start (1.3f, 7.0999994f / fs);
-    flutterPhasor.start (0.4f, 39.584068f / fs);
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+    slowPhasor.start (0.0f, twoPi * slowWowHz / fs);
+    mediumPhasor.start (1.3f, twoPi * mediumWowHz / fs);
+    flutterPhasor.start (0.4f, twoPi * flutterHz / fs);
     renormalise = {};
 
     driftValue = 0.0f;
@@ -185,13 +173,13 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     wake();
     const float fs = (float) sampleRate;
 
-    const float timeTarget = clampToRange (params.timeSeconds, 0.01f, maxTimeSeconds);
-    const int mask = std::clamp (params.headMask, 1, 7);
-    const float headTarget = 1.0f / std::sqrt ((float) std::popcount ((unsigned) mask));
+    const float timeTarget = clampToRange (params.timeSeconds, shortestTimeSeconds, maxTimeSeconds);
+    const int mask = clampHeadMask (params.headMask);
+    const float headTarget = headGainOf<float> (mask);
     const float gainTarget[3] = { (mask & 1) != 0 ? headTarget : 0.0f,
                                   (mask & 2) != 0 ? headTarget : 0.0f,
                                   (mask & 4) != 0 ? headTarget : 0.0f };
-    const float feedbackTarget = clampToRange (params.feedback, 0.0f, 1.1f);
+    const float feedbackTarget = clampToRange (params.feedback, 0.0f, maxFeedback);
     const float wowTarget = clampToRange (params.wow, 0.0f, 1.0f);
     const float widthTarget = clampToRange (params.width, 0.0f, 1.0f);
 
@@ -209,24 +197,14 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const float paramCoefficient = dsp::smoothingCoefficient (0.03f, fs);
     const float headCoefficient = dsp::smoothingCoefficient (0.02f, fs);
     const float inputCoefficient = dsp::onePoleCoefficient (45.0f, fs);
-    const float feedbackCoefficient = dsp::onePoleCoefficient (110.0f, fs);
-    const float recordCoefficient = dsp::onePoleCoefficient (8.0f, fs);
-    const float bump180Coefficient = dsp::onePoleCoefficient (180.0f, fs);
-    const float bump70Coefficient = dsp::onePoleCoefficient (70.0f, fs);
-    const float t = clampToRange (params.tone, 0.0f, 1.0f);
-    const float toneCoefficient = dsp::onePoleCoefficient (2200.0f + 6800.0f * t * t, fs);
+    const float feedbackCoefficient = dsp::onePoleCoefficient (feedbackHighpassHz, fs);
+    const float recordCoefficient = dsp::onePoleCoefficient (recordDcHz, fs);
+    const float bump180Coefficient = dsp::onePoleCoefficient (bumpHighHz, fs);
+    const float bump70Coefficient = dsp::onePoleCoefficient (bumpLowHz, fs);
+    const float toneCoefficient = dsp::onePoleCoefficient (toneHz (params.tone), fs);
 
-    // Equal-power head pans: width spreads heads 1 and 2 apart, head 3 stays centred.
-    const float w = widthTarget;
-    const float quarterPi = std::numbers::pi_v<float> / 4.0f;
-    const float sqrt2 = std::numbers::sqrt2_v<float>;
-    const float angles[3] = { (1.0f - 0.6f * w) * quarterPi, (1.0f + 0.6f * w) * quarterPi, quarterPi };
     float panL[3], panR[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        panL[k] = std::cos (angles[k]) * sqrt2;
-        panR[k] = std::sin (angles[k]) * sqrt2;
-    }
+    headPans (widthTarget, panL, panR);
     const float headSpacing[3] = { 1.0f, 2.0f, 3.0f };
     const float rightSpacing[3] = { 1.0f, std::sqrt (2.0f), std::sqrt (3.0f) };
     const float maxDelay = line.maxDelay();
@@ -271,7 +249,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
-            const float speed = (0.004f * slow.sine + 0.0018f * medium.sine + 0.0028f * drift + 0.0006f * flutter.sine)
+            const float speed = (slowWowDepth * slow.sine + mediumWowDepth * medium.sine + driftDepth * drift
+                                 + flutterDepth * flutter.sine)
                                 * (wowAmount * std::sqrt (wowAmount));
             const float baseDelay = (1.0f + speed) * fs * time;
             const float rightOffset = width * 0.006f * fs;
