@@ -3,12 +3,22 @@
 #include "engine/dsp/DspMath.h"
 
 #include <algorithm>
+#include <vector>
 
 /** The reads of a power-of-two delay line, written once for every line of the engine: the linear
     and the Catmull-Rom read, a line's storage and write position held in locals for a sample loop,
     and block forms of the reads that the compiler can vectorise. RingBuffer reads through them. */
 namespace dsp
 {
+/** The length of a line that holds a delay of n samples: at least n + 8, at least 16, a power of two. */
+constexpr int lineLength (int n) noexcept
+{
+    int length = 16;
+    while (length < n + 8)
+        length *= 2;
+    return length;
+}
+
 /** The longest delay a read of a line with this mask may ask for: the cubic read looks three
     samples past its point. */
 constexpr float longestDelay (int mask) noexcept
@@ -120,6 +130,13 @@ struct LineView
 
     float read (ReadPoint p) const noexcept { return linearRead (data, mask, writeIndex, p); }
 
+    /** Zeroes every sample and rewinds the write position. */
+    void clear() noexcept
+    {
+        std::fill (data, data + mask + 1, 0.0f);
+        writeIndex = 0;
+    }
+
     /** A Schroeder allpass step on this line: d = the read at p, v = x + gain d is written, and the
         result is d - gain v. */
     float allpass (float x, float gain, ReadPoint p) noexcept
@@ -135,6 +152,14 @@ struct LineView
     int writeIndex = 0;
     float maxDelay = 0.0f;
 };
+
+/** Sizes `samples` for a line of n samples (lineLength), zeroed, and views it from its start. It
+    allocates, and is called only from the prepare functions. */
+inline LineView prepareLine (std::vector<float>& samples, int n)
+{
+    samples.assign ((std::size_t) lineLength (n), 0.0f);
+    return { samples.data(), (int) samples.size() - 1, 0 };
+}
 
 /* Block forms of the linear reads, for stretches of samples whose read points stay put. Each works
    through runs in which no index wraps, so that the compiler can vectorise the arithmetic; every

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "engine/dsp/DspMath.h"
-#include "engine/dsp/Phasor.h"
-#include "engine/dsp/RingBuffer.h"
 #include "engine/dsp/SleepGate.h"
+#include "engine/effects/SpaceReverbStages.h"
 #include "model/ParameterChoices.h"
 
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 /** One slice's reverb settings, built by the processor from the parameter snapshot. */
 struct SpaceParams
@@ -115,38 +116,11 @@ ReverbLineDecay<T> reverbLineDecay (const ReverbModeRow& row, T decaySeconds, T 
     return { gain, damping };
 }
 
-/** The bloom's allpass gain at a bloom amount (0..1): more bloom, more diffusion. */
-template <std::floating_point T>
-constexpr T bloomAllpassGain (T amount) noexcept
-{
-    return T (0.45) + T (0.25) * amount;
-}
-
 /** Quantises in the square-root domain: fine steps near silence, coarse ones near full scale. */
 float vintageQuantize (float levels, float x) noexcept;
 
 /** Fast Walsh-Hadamard transform of 8 values, normalised so that it preserves energy. */
 void hadamard8 (float* values) noexcept;
-
-/** A Schroeder allpass on its own delay line: d = the linear read at the delay (or at one the caller
-    gives), v = x + g d is written, y = d - g v. */
-struct AllpassStage
-{
-    RingBuffer buffer;
-    float delay = 0.0f; // samples
-};
-
-/** The eight network lines' modulators: per line a slow and a fast LFO as rotating (cos, sin)
-    phasors with their steps, and a random drift gliding to targets drawn at random intervals. */
-struct ReverbLineModulators
-{
-    float slowCos[8], slowSin[8], slowStepCos[8], slowStepSin[8];
-    float fastCos[8], fastSin[8], fastStepCos[8], fastStepSin[8];
-    float driftValue[8], driftTarget[8], driftCoefficient[8];
-    int driftCountdown[8], driftInterval[8];
-    uint64_t driftRandomState[8];
-    dsp::RenormaliseCountdown renormalise;
-};
 
 /** The dub station's reverb: pre-delay, early reflections, diffusers and an 8-line modulated
     feedback delay network, with bloom, shimmer and vintage stages, in six modes. It sleeps through
@@ -188,11 +162,15 @@ public:
 
 private:
     struct CallSettings;
-    void computeCallSettings (CallSettings& settings, const SpaceParams& params) const noexcept;
+
+    /** This call's settings, and the stages' constants for them. */
+    void configureCall (CallSettings& settings, const SpaceParams& params) noexcept;
+
+    bool isPrepared() const noexcept { return ! lineMemory.front().empty(); }
 
     static float silenceLevelFor (const SpaceParams& params) noexcept;
 
-    /** True when every delay glide rests on the target of these settings. */
+    /** True when every delay glide rests on the target of this call. */
     bool delaysSettled (const CallSettings& settings) const noexcept;
 
     /** True when every glide, the mode fade and every filter and feedback state has settled into silence. */
@@ -203,35 +181,27 @@ private:
                 int requestedMode, bool fadeDoneForFirst, const CallSettings& settings,
                 const SpaceParams& params) noexcept;
 
+    /** The stages of the sample loop, in the order a sample passes them. */
+    struct Stages
+    {
+        spacereverb::PreDelay pre;
+        spacereverb::InputFilters filters;
+        spacereverb::Diffusers diffusers;
+        spacereverb::Bloom bloom;
+        spacereverb::Network network;
+        spacereverb::OutputTaps taps;
+        spacereverb::Shimmer shimmer;
+        spacereverb::VintageOutput vintage;
+    };
+
+    // Every line's samples, which the stages view: the pre-delays, the diffusers, the bloom, the
+    // network's lines with their allpasses A and B, the output allpasses and the shimmer's loop.
+    static constexpr int lineCount = 2 + 12 + 3 + 3 * 8 + 4 + 1;
+
     double sampleRate = 44100.0;
-
-    RingBuffer preDelayLeft, preDelayRight;
-    AllpassStage diffusersLeft[6], diffusersRight[6];
-    AllpassStage bloomStages[3];
-    RingBuffer lines[8];
-    float lineDelay[8] {};
-    AllpassStage allpassA[8], allpassB[8];
-    AllpassStage outputAllpassLeft[2], outputAllpassRight[2];
-
-    float dampState[8] {};
-    float lowCutState[8] {}; // 28 Hz, subtracted: the network's DC guard
-    ReverbLineModulators modulators {};
-
-    float earlyTimeLeft[12] {}, earlyTimeRight[12] {};  // ms at size scale 1
-    float earlyGainLeft[12] {}, earlyGainRight[12] {};
-
-    RingBuffer shimmerLine;
-    float shimmerPhase = 0.0f;
-    float shimmerHighpass = 0.0f, shimmerLowpass = 0.0f, shimmerOutput = 0.0f;
-
-    float vintageInput[2][2] {}, vintageOutput[2][2] {};
-    float holdPhase = 0.0f, heldLeft = 0.0f, heldRight = 0.0f;
-
-    float inputLowCut[2] {}, inputTone[2] {}, outputLowCut[2] {};
-
-    float smoothedPreDelay = -1.0f; // samples
-    float smoothedModulation = 0.5f;
-    float shimmerAmount = 0.0f, bloomAmount = 0.0f, earlyAmount = 0.0f;
+    Stages stages;
+    std::array<std::vector<float>, lineCount> lineMemory;
+    spacereverb::Amounts smoothedAmounts { .modulation = 0.5f };
     float fadeGain = 1.0f;
 
     int32_t currentMode = -1;
