@@ -11,9 +11,6 @@ namespace
 using dsp::clampToRange;
 using dsp::sanitise;
 using dsp::saturate;
-using dsp::nextRandomBits;
-using dsp::nextRandomFloat;
-using dsp::nextRandomInt;
 
 // What silence records through the record stage: subtracted from every recorded sample, so that
 // silence records an exact 0.
@@ -27,34 +24,6 @@ constexpr float headOffGain = 0.00001f;
 // three heads read with the cubic's overshoot give at most 2.2e-10, the feedback filters at most 3.8
 // times that, and 110 % feedback and the gain of 1.25 still leave it under 1.3e-9.
 constexpr float deadZoneLevel = 1.0e-10f;
-
-/** One sample's turn of the tape-speed oscillators, each renormalised every so many samples: turning
-    by multiplication slowly changes their length. */
-inline void turnPhasors (dsp::RotatingPhasor& slow, dsp::RotatingPhasor& medium, dsp::RotatingPhasor& flutter,
-                         dsp::RenormaliseCountdown& renormalise) noexcept
-{
-    flutter.turn();
-    slow.turn();
-    medium.turn();
-    if (renormalise.due())
-    {
-        slow.normalise();
-        medium.normalise();
-        flutter.normalise();
-    }
-}
-
-/** One sample of the drift: a new random target when the countdown runs out, then the glide. */
-inline void stepDrift (float& drift, float& target, int& countdown, uint64_t& randomState, int interval,
-                       float coefficient) noexcept
-{
-    if (--countdown < 1)
-    {
-        countdown = nextRandomInt (randomState, interval) + interval / 2;
-        target = 2.0f * nextRandomFloat (randomState) - 1.0f;
-    }
-    drift += (target - drift) * coefficient;
-}
 } // namespace
 
 void TapeEcho::prepare (double newSampleRate, float maxTime)
@@ -67,17 +36,18 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     line.prepare ((int) ((maxTimeSeconds * 3.0f * 1.03f + 0.03f) * fs) + 64);
 
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
-    slowPhasor.start (0.0f, twoPi * slowWowHz / fs);
-    mediumPhasor.start (1.3f, twoPi * mediumWowHz / fs);
-    flutterPhasor.start (0.4f, twoPi * flutterHz / fs);
-    renormalise = {};
+    SpeedModulators& m = speedModulators;
+    m.slow.start (0.0f, twoPi * slowWowHz / fs);
+    m.medium.start (1.3f, twoPi * mediumWowHz / fs);
+    m.flutter.start (0.4f, twoPi * flutterHz / fs);
+    m.renormalise = {};
 
-    driftValue = 0.0f;
-    driftTarget = 0.0f;
-    driftCountdown = 0;
-    driftRandomState = 7; // the same drift after every prepare
-    driftInterval = std::max (1, (int) (newSampleRate / 0.7));
-    driftCoefficient = dsp::smoothingCoefficientOverSamples (fs * 5.0f / 7.0f);
+    m.drift = 0.0f;
+    m.driftTarget = 0.0f;
+    m.driftCountdown = 0;
+    m.driftRandomState = 7; // the same drift after every prepare
+    m.driftInterval = std::max (1, (int) (newSampleRate / 0.7));
+    m.driftCoefficient = dsp::smoothingCoefficientOverSamples (fs * 5.0f / 7.0f);
 
     reset();
 }
@@ -101,46 +71,34 @@ void TapeEcho::sleep (int n) noexcept
 {
     // Only the tape-speed oscillators move on, step by step as a running echo turns them, so that
     // the wow meets the next sound exactly where it would have.
-    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
-    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
-    float drift = driftValue, driftGoal = driftTarget;
-    int countdown = driftCountdown;
-    uint64_t randomState = driftRandomState;
-    const float driftCoef = driftCoefficient;
+    SpeedModulators m = speedModulators;
 
     for (int i = 0; i < n;)
     {
         // Until the countdown runs out, the samples only turn and glide.
-        const int run = std::min (n - i, countdown - 1);
+        const int run = std::min (n - i, m.driftCountdown - 1);
 
         for (int r = 0; r < run; ++r)
         {
-            turnPhasors (slow, medium, flutter, countdownToNormalise);
-            drift += (driftGoal - drift) * driftCoef;
+            m.turnPhasors();
+            m.glideDrift();
         }
 
         if (run > 0)
         {
-            countdown -= run;
+            m.driftCountdown -= run;
             i += run;
         }
 
         if (i < n)
         {
-            turnPhasors (slow, medium, flutter, countdownToNormalise);
-            stepDrift (drift, driftGoal, countdown, randomState, driftInterval, driftCoef);
+            m.turnPhasors();
+            m.stepDrift();
             ++i;
         }
     }
 
-    slowPhasor = slow;
-    mediumPhasor = medium;
-    flutterPhasor = flutter;
-    renormalise = countdownToNormalise;
-    driftValue = drift;
-    driftTarget = driftGoal;
-    driftCountdown = countdown;
-    driftRandomState = randomState;
+    speedModulators = m;
 }
 
 bool TapeEcho::filtersSilent (float level) const noexcept
@@ -211,13 +169,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     float time = smoothedTime, feedback = smoothedFeedback, wow = smoothedWow, width = smoothedWidth;
     float gain0 = headGain[0], gain1 = headGain[1], gain2 = headGain[2];
-    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
-    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
-    float drift = driftValue, driftGoal = driftTarget;
-    int countdown = driftCountdown;
-    const int interval = driftInterval;
-    const float driftCoef = driftCoefficient;
-    uint64_t randomState = driftRandomState;
+    SpeedModulators modulators = speedModulators;
 
     float inLp = inputLowpass, recLp = recordLowpass;
     float fbLp = feedbackLowpass;
@@ -245,12 +197,12 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             gain1 += (gainTarget[1] - gain1) * headCoefficient;
             gain2 += (gainTarget[2] - gain2) * headCoefficient;
 
-            turnPhasors (slow, medium, flutter, countdownToNormalise);
-            stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
+            modulators.turnPhasors();
+            modulators.stepDrift();
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
-            const float speed = (slowWowDepth * slow.sine + mediumWowDepth * medium.sine + driftDepth * drift
-                                 + flutterDepth * flutter.sine)
+            const float speed = (slowWowDepth * modulators.slow.sine + mediumWowDepth * modulators.medium.sine
+                                 + driftDepth * modulators.drift + flutterDepth * modulators.flutter.sine)
                                 * (wowAmount * std::sqrt (wowAmount));
             const float baseDelay = (1.0f + speed) * fs * time;
             const float rightOffset = width * 0.006f * fs;
@@ -338,14 +290,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     headGain[0] = gain0;
     headGain[1] = gain1;
     headGain[2] = gain2;
-    slowPhasor = slow;
-    mediumPhasor = medium;
-    flutterPhasor = flutter;
-    renormalise = countdownToNormalise;
-    driftValue = drift;
-    driftTarget = driftGoal;
-    driftCountdown = countdown;
-    driftRandomState = randomState;
+    speedModulators = modulators;
     inputLowpass = inLp;
     recordLowpass = recLp;
     feedbackLowpass = fbLp;

@@ -121,16 +121,46 @@ private:
     float maxTimeSeconds = 2.5f;
     RingBuffer line;
 
-    // Tape-speed oscillators: slow and medium wow, flutter.
-    dsp::RotatingPhasor slowPhasor, mediumPhasor, flutterPhasor;
-    dsp::RenormaliseCountdown renormalise;
+    /** What moves the tape speed: the slow and medium wow and the flutter, rotating phasors
+        renormalised every so many samples (turning by multiplication slowly changes their length),
+        and the random drift, gliding to targets drawn at random intervals. The loops work on a local
+        copy and store it back. */
+    struct SpeedModulators
+    {
+        dsp::RotatingPhasor slow, medium, flutter;
+        dsp::RenormaliseCountdown renormalise;
+        float drift = 0.0f, driftTarget = 0.0f, driftCoefficient = 0.0f;
+        int driftCountdown = 0, driftInterval = 1;
+        uint64_t driftRandomState = 7;
 
-    float driftValue = 0.0f;
-    float driftTarget = 0.0f;
-    float driftCoefficient = 0.0f;
-    int driftCountdown = 0;
-    int driftInterval = 1;
-    uint64_t driftRandomState = 7;
+        void turnPhasors() noexcept
+        {
+            flutter.turn();
+            slow.turn();
+            medium.turn();
+            if (renormalise.due())
+            {
+                slow.normalise();
+                medium.normalise();
+                flutter.normalise();
+            }
+        }
+
+        void glideDrift() noexcept { drift += (driftTarget - drift) * driftCoefficient; }
+
+        /** One sample of the drift: a new random target when the countdown runs out, then the glide. */
+        void stepDrift() noexcept
+        {
+            if (--driftCountdown < 1)
+            {
+                driftCountdown = dsp::nextRandomInt (driftRandomState, driftInterval) + driftInterval / 2;
+                driftTarget = 2.0f * dsp::nextRandomFloat (driftRandomState) - 1.0f;
+            }
+            glideDrift();
+        }
+    };
+
+    SpeedModulators speedModulators;
 
     // Smoothed settings; a negative time means "not yet set": the next call jumps to the targets.
     float smoothedTime = -1.0f;
