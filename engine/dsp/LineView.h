@@ -97,23 +97,9 @@ inline float cubicRead (const float* data, int mask, int writeIndex, float delay
 constexpr int cubicBlock = 64;
 
 /** out[q] = the cubic read at delays[q] for q in [from, to), to at most cubicBlock, the write index
-    standing at w0 + q for sample q: the samples are gathered first, then the curves, which vectorise. */
-inline void cubicReads (const float* data, int mask, int w0, const float* delays, float* out, int from, int to) noexcept
-{
-    float p0[cubicBlock], p1[cubicBlock], p2[cubicBlock], p3[cubicBlock], f[cubicBlock];
-    for (int q = from; q < to; ++q)
-    {
-        const int whole = (int) delays[q];
-        f[q] = delays[q] - (float) whole;
-        const CubicTaps t = cubicTaps (data, mask, w0 + q - whole);
-        p0[q] = t.p0;
-        p1[q] = t.p1;
-        p2[q] = t.p2;
-        p3[q] = t.p3;
-    }
-    for (int q = from; q < to; ++q)
-        out[q] = catmullRom (p0[q], p1[q], p2[q], p3[q], f[q]);
-}
+    standing at w0 + q for sample q: the samples are gathered first, then the curves, which vectorise.
+    Out of line: a caller that reads several lines a block calls it once for each. */
+void cubicReads (const float* data, int mask, int w0, const float* delays, float* out, int from, int to) noexcept;
 
 /** A line's storage and write position held in locals for a sample loop. */
 struct LineView
