@@ -21,8 +21,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-const char* const reverbModeNames[] = { "PLATE", "HALL", "CLOUD", "BLOOM", "SHIMMER", "ABYSS" };
-
 struct Block
 {
     std::array<float, blockSize> left {}, right {};
@@ -125,7 +123,7 @@ void BM_SpaceReverb (benchmark::State& state)
     reverb.prepare (sampleRate);
     auto params = space ((int) state.range (0));
     params.vintage = (int) state.range (1);
-    state.SetLabel (reverbModeNames[state.range (0)]);
+    state.SetLabel (SpaceMode::texts[state.range (0)]);
     run (state, [&] (Block& b) { reverb.process (b.left.data(), b.right.data(), b.left.data(), b.right.data(), blockSize, params); });
 }
 
@@ -173,7 +171,7 @@ void BM_SpaceReverbAsleep (benchmark::State& state)
     SpaceReverb reverb;
     reverb.prepare (sampleRate);
     auto params = space ((int) state.range (0));
-    state.SetLabel (reverbModeNames[state.range (0)]);
+    state.SetLabel (SpaceMode::texts[state.range (0)]);
     runAsleep (state, [&] (Block& b) { reverb.process (b.left.data(), b.right.data(), b.left.data(), b.right.data(), blockSize, params); });
     if (reverb.sleepsThrough (params) == false)
         state.SkipWithError ("the reverb did not fall asleep");
@@ -200,7 +198,7 @@ void BM_EffectChain (benchmark::State& state)
     reverb.prepare (sampleRate);
     const auto echoParams = busyEcho();
     const auto spaceParams = space ((int) state.range (0));
-    state.SetLabel (reverbModeNames[state.range (0)]);
+    state.SetLabel (SpaceMode::texts[state.range (0)]);
     Block echoBus, spaceBus;
 
     run (state, [&] (Block& dry)

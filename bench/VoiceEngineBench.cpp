@@ -17,8 +17,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-const char* const sourceNames[] = { "ANALOG", "PULSE", "ORGAN", "KEYS", "GLASS", "VOX" };
-
 struct Bench
 {
     VoiceEngine engine;
@@ -95,7 +93,7 @@ void BM_SevenNoteChord (benchmark::State& state)
 {
     VoiceSettings settings; // parameter defaults: LP 24, LADDER
     settings.source = (int) state.range (0);
-    state.SetLabel (std::string (sourceNames[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
+    state.SetLabel (std::string (VoiceSource::texts[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
 
     Bench bench;
     bench.engine.vectorised = state.range (1) != 0;
@@ -110,7 +108,7 @@ void BM_EightyVoices (benchmark::State& state)
     settings.source = (int) state.range (0);
     settings.filterType = FilterType::lp24;
     settings.filterCharacter = FilterCharacter::ladder;
-    state.SetLabel (std::string (sourceNames[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
+    state.SetLabel (std::string (VoiceSource::texts[state.range (0)]) + (state.range (1) != 0 ? "" : " plain loop"));
 
     Bench bench;
     bench.engine.vectorised = state.range (1) != 0;

@@ -4,6 +4,7 @@
 #include "editor/Palette.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
+#include "model/ParameterChoices.h"
 
 namespace
 {
@@ -14,11 +15,11 @@ juce::String engineHelpText (int source)
 {
     switch (source)
     {
-        case 1: return "PULSE  two pulses with a slow PWM: soft strings and pads. COLOR narrows them.";
-        case 2: return "ORGAN  drawbars, percussion and a key click: the Chicago organ stab. COLOR = brighter stops.";
-        case 3: return "KEYS  an FM electric piano that barks when you hit it. COLOR = how hard the tines are.";
-        case 4: return "GLASS  FM bells and glassy chords. COLOR = how metallic.";
-        case 5: return "VOX  saws through vowel formants: chords that sing. COLOR goes from oo to ee.";
+        case VoiceSource::pulse: return "PULSE  two pulses with a slow PWM: soft strings and pads. COLOR narrows them.";
+        case VoiceSource::organ: return "ORGAN  drawbars, percussion and a key click: the Chicago organ stab. COLOR = brighter stops.";
+        case VoiceSource::keys: return "KEYS  an FM electric piano that barks when you hit it. COLOR = how hard the tines are.";
+        case VoiceSource::glass: return "GLASS  FM bells and glassy chords. COLOR = how metallic.";
+        case VoiceSource::vox: return "VOX  saws through vowel formants: chords that sing. COLOR goes from oo to ee.";
         default: return "ANALOG  two saws through a warm ladder: the classic dub stab. COLOR blends towards square.";
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EffectSettings.h"
 #include "engine/EngineFeedback.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Drive.h"
@@ -156,8 +157,7 @@ private:
     void renderUntil (int target) noexcept;
     void renderSlice (int target) noexcept;
     void prepareEffects();
-    EchoParams echoParams() const noexcept;
-    SpaceParams spaceParams() const noexcept;
+    EffectSettings effectSettings() const noexcept;
     void processEffects (int numSamples) noexcept;
     bool effectsAsleep() const noexcept;
     bool sliceIsSilent (const juce::MidiBuffer& midi, int numSamples) const noexcept;

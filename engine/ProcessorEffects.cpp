@@ -17,43 +17,14 @@ void PlinkwellProcessor::setSilenceSkipping (bool on) noexcept
     spaceReverb.setSilenceSkipping (on);
 }
 
-EchoParams PlinkwellProcessor::echoParams() const noexcept
+EffectSettings PlinkwellProcessor::effectSettings() const noexcept
 {
-    using P = ParameterIndex::Index;
-    const auto& v = parameterSnapshot;
-    auto rounded = [&v] (int index) { return juce::roundToInt (v[(size_t) index]); };
-
-    EchoParams echo;
-    echo.timeSeconds = (float) (echoTimeBeats (rounded (P::echoTime)) * 60.0 / bpm);
-    echo.headMask = echoHeadMask (rounded (P::echoHeads));
-    echo.feedback = v[P::echoFeedback] * 0.01f;
-    echo.tone = v[P::echoTone] * 0.01f;
-    echo.wow = v[P::echoWow] * 0.01f;
-    echo.width = v[P::echoWidth] * 0.01f;
-    return echo;
-}
-
-SpaceParams PlinkwellProcessor::spaceParams() const noexcept
-{
-    using P = ParameterIndex::Index;
-    const auto& v = parameterSnapshot;
-    auto rounded = [&v] (int index) { return juce::roundToInt (v[(size_t) index]); };
-
-    SpaceParams space;
-    space.mode = rounded (P::spaceMode);
-    space.decaySeconds = v[P::spaceDecay];
-    space.size = v[P::spaceSize] * 0.01f;
-    space.predelayMs = v[P::spacePredelay];
-    space.tone = v[P::spaceTone] * 0.01f;
-    space.modulation = v[P::spaceMod] * 0.01f;
-    space.vintage = rounded (P::spaceVintage);
-    return space;
+    return makeEffectSettings (parameterSnapshot, bpm);
 }
 
 void PlinkwellProcessor::processEffects (int numSamples) noexcept
 {
-    using P = ParameterIndex::Index;
-    const auto& v = parameterSnapshot;
+    const EffectSettings fx = effectSettings();
 
     auto* dryL = buses.dryL;
     auto* dryR = buses.dryR;
@@ -62,33 +33,27 @@ void PlinkwellProcessor::processEffects (int numSamples) noexcept
     auto* spaceL = buses.spaceL;
     auto* spaceR = buses.spaceR;
 
-    drive.process (dryL, dryR, numSamples, v[P::drive] * 0.01f);
-    chorus.process (dryL, dryR, numSamples, juce::roundToInt (v[P::chorus]));
+    drive.process (dryL, dryR, numSamples, fx.drive);
+    chorus.process (dryL, dryR, numSamples, fx.chorus);
 
-    const auto echoSend = v[P::echoSend] * 0.01f;
-    juce::FloatVectorOperations::multiply (echoL, echoSend, numSamples);
-    juce::FloatVectorOperations::multiply (echoR, echoSend, numSamples);
-    tapeEcho.process (echoL, echoR, echoL, echoR, numSamples, echoParams());
+    juce::FloatVectorOperations::multiply (echoL, fx.echoSend, numSamples);
+    juce::FloatVectorOperations::multiply (echoR, fx.echoSend, numSamples);
+    tapeEcho.process (echoL, echoR, echoL, echoR, numSamples, fx.echo);
 
     // The space bus takes the voices' space send and the echo's output.
-    const auto echoToSpace = v[P::echoToSpace] * 0.01f;
-    const auto spaceSend = v[P::spaceSend] * 0.01f;
-
     for (int i = 0; i < numSamples; ++i)
     {
-        spaceL[i] = echoL[i] * echoToSpace + spaceL[i] * spaceSend;
-        spaceR[i] = echoR[i] * echoToSpace + spaceR[i] * spaceSend;
+        spaceL[i] = echoL[i] * fx.echoToSpace + spaceL[i] * fx.spaceSend;
+        spaceR[i] = echoR[i] * fx.echoToSpace + spaceR[i] * fx.spaceSend;
     }
 
-    spaceReverb.process (spaceL, spaceR, spaceL, spaceR, numSamples, spaceParams());
+    spaceReverb.process (spaceL, spaceR, spaceL, spaceR, numSamples, fx.space);
 }
 
 bool PlinkwellProcessor::effectsAsleep() const noexcept
 {
-    using P = ParameterIndex::Index;
-    const auto& v = parameterSnapshot;
-
     // Silent buses give each effect silent input, the echo's silence included.
-    return drive.sleepsThrough (v[P::drive] * 0.01f) && chorus.sleepsThrough (juce::roundToInt (v[P::chorus]))
-           && tapeEcho.sleepsThrough (echoParams()) && spaceReverb.sleepsThrough (spaceParams());
+    const EffectSettings fx = effectSettings();
+    return drive.sleepsThrough (fx.drive) && chorus.sleepsThrough (fx.chorus) && tapeEcho.sleepsThrough (fx.echo)
+           && spaceReverb.sleepsThrough (fx.space);
 }

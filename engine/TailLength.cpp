@@ -2,8 +2,8 @@
 
 #include "engine/effects/SpaceReverb.h"
 #include "engine/effects/TapeEcho.h"
+#include "engine/dsp/DspMath.h"
 #include "engine/voice/VoiceEngine.h"
-#include "model/ParameterLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -20,9 +20,10 @@
    more slowly than b and falls at b elsewhere; that keeps every stage a handful of segments. The
    stages' powers add, and the tail ends where their sum has fallen 90 dB (plus the volume's gain).
 
-   The rates and levels come from the effects' own designs: the echo's loop filters and heads, the
-   reverb's lines, damping and network low cut. A few corrections were measured against rendered
-   chords and are named where they are used. */
+   The rates and levels come from the effects' own designs, through the formulas and constants the
+   effects themselves use: the echo's loop filters and heads, the reverb's lines, damping and network
+   low cut. A few corrections were measured against rendered chords and are named where they are
+   used. */
 
 namespace
 {
@@ -38,8 +39,8 @@ constexpr double silenceDb = -90.0;
 constexpr double longestTail = 3600.0;      // a sound still ringing after an hour counts as held for good
 constexpr double heldSeconds = 1.0;         // the reference chord sounds this long before its release
 constexpr double voiceEndLevel = VoiceEngine::voiceEndLevel; // a released voice stops below this amplitude
-constexpr double envelopeRate = 4.6;        // decay and release cover 99 % in their time: exp (-4.6 t / time)
-constexpr double longestEchoSeconds = TapeEcho::longestTimeSeconds; // head 1's limit on the tape line
+constexpr double envelopeRate = VoiceEngine::segmentRate; // decay and release: exp (-rate t / time)
+constexpr double shortestSegmentMs = VoiceEngine::shortestSegmentMs;
 
 // Partials beat against each other, so a sustained chord's peaks rise a little above its sustain
 // level times the attack's peak (measured up to about 1.5 dB).
@@ -52,13 +53,13 @@ double toDb (double gain) noexcept
 
 double clampTo (double x, double lo, double hi) noexcept
 {
-    return std::clamp (std::isfinite (x) ? x : lo, lo, hi);
+    return dsp::clampToRange (x, lo, hi);
 }
 
 /** A one-pole low-pass state += (x - state) k at the unit delay zInv, as the effects build it. */
 Complex onePole (double cornerHz, double fs, Complex zInv) noexcept
 {
-    const double k = 1.0 - std::exp (-2.0 * pi * std::min (cornerHz, 0.49 * fs) / fs);
+    const double k = dsp::onePoleCoefficient (cornerHz, fs);
     return k / (1.0 - (1.0 - k) * zInv);
 }
 
@@ -73,21 +74,22 @@ Complex unitDelayAt (double hz, double fs) noexcept
 /** The repeats' filters: two tone low-passes and the head bump between 70 and 180 Hz. */
 Complex echoRepeatFilter (double tone, double fs, Complex zInv) noexcept
 {
-    const double t = clampTo (tone, 0.0, 1.0);
-    const Complex toneLowpass = onePole (2200.0 + 6800.0 * t * t, fs, zInv);
-    return toneLowpass * toneLowpass * (1.0 + 0.45 * (onePole (180.0, fs, zInv) - onePole (70.0, fs, zInv)));
+    const Complex toneLowpass = onePole (TapeEcho::toneHz (tone), fs, zInv);
+    const Complex bump = onePole (TapeEcho::bumpHighHz, fs, zInv) - onePole (TapeEcho::bumpLowHz, fs, zInv);
+    return toneLowpass * toneLowpass * (1.0 + (double) TapeEcho::headBump * bump);
 }
 
-/** The output filters add a gain of 1.2 to the repeat filter. */
+/** The output filters add the repeat level to the repeat filter. */
 double echoOutputGain (double tone, double fs, double hz) noexcept
 {
-    return 1.2 * std::abs (echoRepeatFilter (tone, fs, unitDelayAt (hz, fs)));
+    return (double) TapeEcho::repeatLevel * std::abs (echoRepeatFilter (tone, fs, unitDelayAt (hz, fs)));
 }
 
-/** Small-signal gain of the record stage around its bias: the slope of x (x^2 + 27) / (9 x^2 + 27) at 0.04. */
+/** Small-signal gain of the record stage around its bias: the slope of x (x^2 + 27) / (9 x^2 + 27)
+    there (the record gain divides back out). */
 double recordSlope() noexcept
 {
-    constexpr double v = 0.04;
+    constexpr double v = TapeEcho::recordBias;
     const double numerator = v * (v * v + 27.0), denominator = 9.0 * v * v + 27.0;
     return ((3.0 * v * v + 27.0) * denominator - numerator * 18.0 * v) / (denominator * denominator);
 }
@@ -101,12 +103,19 @@ struct EchoModel
     double panGain = 0.0;         // the louder side's gain of the panned heads
 };
 
+/** Head 1's time as the echo takes it, in seconds. */
+double echoSecondsOf (const EchoParams& p) noexcept
+{
+    return clampTo (p.timeSeconds, TapeEcho::shortestTimeSeconds, TapeEcho::longestTimeSeconds);
+}
+
 EchoModel modelEcho (const TailSettings& s) noexcept
 {
     EchoModel echo;
+    const EchoParams& p = s.effects.echo;
     const double fs = s.sampleRate;
-    const double seconds = clampTo (s.echoSeconds, 0.01, longestEchoSeconds);
-    const double feedback = clampTo (s.echoFeedback, 0.0, 1.1);
+    const double seconds = echoSecondsOf (p);
+    const double feedback = clampTo (p.feedback, 0.0, TapeEcho::maxFeedback);
 
     // The loop: repeat filter, the 110 Hz high-pass of the feedback, the record stage's 8 Hz DC
     // blocker and its slope. Its highest gain decides how slowly the repeats fall.
@@ -114,8 +123,8 @@ EchoModel modelEcho (const TailSettings& s) noexcept
     for (double hz = 20.0; hz < std::min (3000.0, 0.45 * fs); hz *= 1.02)
     {
         const Complex zInv = unitDelayAt (hz, fs);
-        const Complex loop = echoRepeatFilter (s.echoTone, fs, zInv) * (1.0 - onePole (110.0, fs, zInv))
-                             * (1.0 - onePole (8.0, fs, zInv));
+        const Complex loop = echoRepeatFilter (p.tone, fs, zInv) * (1.0 - onePole (TapeEcho::feedbackHighpassHz, fs, zInv))
+                             * (1.0 - onePole (TapeEcho::recordDcHz, fs, zInv));
         if (std::abs (loop) > loopGain)
         {
             loopGain = std::abs (loop);
@@ -124,16 +133,16 @@ EchoModel modelEcho (const TailSettings& s) noexcept
     }
     loopGain *= recordSlope();
 
-    const int mask = std::clamp ((int) s.echoHeadMask, 1, 7);
+    const int mask = TapeEcho::clampHeadMask (p.headMask);
     const int heads = std::popcount ((unsigned) mask);
-    const double headGain = 1.0 / std::sqrt ((double) heads);
+    const double headGain = TapeEcho::headGainOf<double> (mask);
 
     // Heads add in phase only while the tape speed holds still over a repeat: the wow's slow
     // swing (0.4 % at 0.55 Hz at full wow) moves them apart. The coherence below follows the
     // phase that swing shifts the loop's peak by in one repeat, scaled by 0.8 so that it stays
     // on the slow side of every render measured (heads, wow, time and feedback swept).
-    const double wow = std::pow (std::max ((double) s.echoWow, 0.0), 1.5);
-    const double speedChange = 2.0 * 0.004 * wow * std::sin (std::min (pi * 0.55 * seconds, pi / 2.0));
+    const double wow = std::pow (std::max ((double) p.wow, 0.0), 1.5);
+    const double speedChange = 2.0 * TapeEcho::slowWowDepth * wow * std::sin (std::min (pi * TapeEcho::slowWowHz * seconds, pi / 2.0));
     const double phase = 0.8 * 2.0 * pi * echo.peakHz * seconds * speedChange;
     const double coherence = std::exp (-0.5 * phase * phase);
     const double coherentSum = heads * headGain, powerSum = heads * headGain * headGain;
@@ -165,19 +174,19 @@ EchoModel modelEcho (const TailSettings& s) noexcept
         echo.holds = echo.rate <= 0.0;
     }
 
-    const double w = clampTo (s.echoWidth, 0.0, 1.0);
-    const double angles[3] = { (1.0 - 0.6 * w) * pi / 4.0, (1.0 + 0.6 * w) * pi / 4.0, pi / 4.0 };
+    double panLeft[3], panRight[3];
+    TapeEcho::headPans ((double) p.width, panLeft, panRight);
     double left = 0.0, right = 0.0;
     for (int k = 0; k < 3; ++k)
     {
         if ((mask & (1 << k)) != 0)
         {
-            left += std::cos (angles[k]) * std::numbers::sqrt2 * headGain;
-            right += std::sin (angles[k]) * std::numbers::sqrt2 * headGain;
+            left += panLeft[k] * headGain;
+            right += panRight[k] * headGain;
         }
     }
     echo.panGain = std::max (left, right);
-    echo.firstRepeat = echoOutputGain (s.echoTone, fs, echo.peakHz) * echo.panGain;
+    echo.firstRepeat = echoOutputGain (p.tone, fs, echo.peakHz) * echo.panGain;
     return echo;
 }
 
@@ -195,14 +204,12 @@ struct ReverbModel
 ReverbModel modelReverb (const TailSettings& s) noexcept
 {
     ReverbModel reverb;
+    const SpaceParams& p = s.effects.space;
     const double fs = s.sampleRate;
-    const ReverbModeRow& row = reverbModeTable (s.spaceMode);
-    const double decay = clampTo (s.spaceDecaySeconds, 0.1, 60.0);
-    const double tone = clampTo (s.spaceTone, 0.0, 1.0);
-    const double size = 0.9 * clampTo (s.spaceSize, 0.0, 1.0) + 0.55;
-    const double ratio = clampTo (row.highDecayScale * (0.8 * tone + 0.2) * vintageHighDecayFactor (s.spaceVintage)
-                                      / row.decayScale,
-                                  0.04, 1.0);
+    const ReverbModeRow& row = reverbModeTable (p.mode);
+    const double decay = reverbDecaySeconds ((double) p.decaySeconds);
+    const double size = reverbSizeScale ((double) p.size);
+    const double ratio = reverbHighDecayRatio (row, (double) p.tone, p.vintage);
 
     // Each line's gain and damping as the reverb designs them from its loop length.
     std::array<double, 8> loop {}, gain {}, damping {};
@@ -210,8 +217,9 @@ ReverbModel modelReverb (const TailSettings& s) noexcept
     for (int i = 0; i < 8; ++i)
     {
         loop[(size_t) i] = (size * row.lineMs[i] + size * row.allpassMs[i] + allpassBDelayMs ((double) row.allpassMs[i], size)) * fs / 1000.0;
-        gain[(size_t) i] = std::min (std::pow (10.0, -3.0 * loop[(size_t) i] / (decay * row.decayScale * fs)), 0.9995);
-        damping[(size_t) i] = clampTo (std::log10 (gain[(size_t) i]) * std::numbers::ln10 / 4.0 * (1.0 - 1.0 / (ratio * ratio)), 0.0, 0.97);
+        const auto line = reverbLineDecay (row, decay, fs, loop[(size_t) i], ratio);
+        gain[(size_t) i] = line.gain;
+        damping[(size_t) i] = line.damping;
         totalSeconds += loop[(size_t) i] / fs;
     }
     reverb.loopSeconds = totalSeconds / 8.0;
@@ -222,7 +230,7 @@ ReverbModel modelReverb (const TailSettings& s) noexcept
     for (double hz = 20.0; hz < std::min (12000.0, 0.45 * fs); hz *= 1.05)
     {
         const Complex zInv = unitDelayAt (hz, fs);
-        const Complex lowCut = 1.0 - onePole (28.0, fs, zInv);
+        const Complex lowCut = 1.0 - onePole (SpaceReverb::networkLowCutHz, fs, zInv);
         const double omega = 2.0 * pi * hz / fs;
         double lossDb = 0.0;
         for (int i = 0; i < 8; ++i)
@@ -242,21 +250,20 @@ ReverbModel modelReverb (const TailSettings& s) noexcept
     // Steady state of the network: the eight lines' power builds until a pass loses what the
     // input brings, 1 / (4 (1 - g^2)) with 1 - g^2 = 2 rate loop / dbPerNeper, then the output
     // gain that falls with the decay. 1.5 dB of margin covers the modes measured slightly above it.
-    const double outputGain = row.outputLevel * 1.55 / std::sqrt (decay / 6.0 + 1.0);
-    reverb.levelDb = toDb (outputGain) + 10.0 * std::log10 (dbPerNeper / (8.0 * reverb.rate * reverb.loopSeconds)) + 1.5;
+    reverb.levelDb = toDb (reverbOutputGain (row, decay)) + 10.0 * std::log10 (dbPerNeper / (8.0 * reverb.rate * reverb.loopSeconds)) + 1.5;
 
     // The bloom and input diffusers are allpasses that ring on their own, however long the decay.
     if (row.bloom > 0.001f)
-        reverb.rate = std::min (reverb.rate, -toDb (0.45 + 0.25 * row.bloom) / (size * 0.1491));
+        reverb.rate = std::min (reverb.rate, -toDb (bloomAllpassGain ((double) row.bloom)) / (size * SpaceReverb::bloomStageMs[2] / 1000.0));
     for (int j = 0; j < std::clamp ((int) row.diffuserCount, 0, 6); ++j)
-        reverb.rate = std::min (reverb.rate, -toDb (row.diffuserGain) / (size * row.diffuserMs[j] * 1.07 / 1000.0));
+        reverb.rate = std::min (reverb.rate, -toDb (row.diffuserGain) / (size * row.diffuserMs[j] * SpaceReverb::rightDiffuserStretch / 1000.0));
 
     // The shimmer loop feeds part of the tail back in, an octave up (measured: 5 to 8 % slower).
     reverb.rate *= 1.0 - 0.2 * row.shimmer;
 
     // The allpasses in the lines resonate on narrow bands that keep their energy longer; the
     // line modulation smears them out. Below 35 % modulation they slow the tail by up to 15 %.
-    reverb.rate *= 0.85 + 0.15 * std::min (clampTo (s.spaceModulation, 0.0, 1.0) / 0.35, 1.0);
+    reverb.rate *= 0.85 + 0.15 * std::min (clampTo (p.modulation, 0.0, 1.0) / 0.35, 1.0);
     return reverb;
 }
 
@@ -340,7 +347,7 @@ double heldChordPowerDb (const TailSettings& s, double rate) noexcept
         return 0.0;
 
     const double attack = std::max ((double) s.attackMs, 0.0) * 0.001;
-    const double k = envelopeRate / (std::max ((double) s.decayMs, 0.5) * 0.001);
+    const double k = envelopeRate / (std::max ((double) s.decayMs, shortestSegmentMs) * 0.001);
     const double tau = std::max (heldSeconds - attack, 0.0);
     const auto term = [b, tau] (double a)
     {
@@ -359,30 +366,14 @@ double heldChordPowerDb (const TailSettings& s, double rate) noexcept
 TailSettings makeTailSettings (const ParameterValues& v, double bpm, double sampleRate) noexcept
 {
     using P = ParameterIndex::Index;
-    const auto percent = [&v] (int index) { return v[(size_t) index] * 0.01f; };
-    const auto rounded = [&v] (int index) { return (int) std::lround (v[(size_t) index]); };
 
     TailSettings s;
     s.attackMs = v[P::attack];
     s.decayMs = v[P::decay];
-    s.sustain = percent (P::sustain);
+    s.sustain = v[P::sustain] * 0.01f;
     s.releaseMs = v[P::release];
-    s.echoSend = percent (P::echoSend);
-    s.echoSeconds = (float) (echoTimeBeats (rounded (P::echoTime)) * 60.0 / (bpm > 0.0 ? bpm : 120.0));
-    s.echoHeadMask = echoHeadMask (rounded (P::echoHeads));
-    s.echoFeedback = percent (P::echoFeedback);
-    s.echoTone = percent (P::echoTone);
-    s.echoWow = percent (P::echoWow);
-    s.echoWidth = percent (P::echoWidth);
-    s.echoToSpace = percent (P::echoToSpace);
-    s.spaceSend = percent (P::spaceSend);
-    s.spaceMode = rounded (P::spaceMode);
-    s.spaceDecaySeconds = v[P::spaceDecay];
-    s.spaceSize = percent (P::spaceSize);
-    s.spacePredelayMs = v[P::spacePredelay];
-    s.spaceTone = percent (P::spaceTone);
-    s.spaceModulation = percent (P::spaceMod);
-    s.spaceVintage = rounded (P::spaceVintage);
+    // A tempo the processor never plays (none, or not above 0) counts as the 120 BPM it plays without a host.
+    s.effects = makeEffectSettings (v, bpm > 0.0 ? bpm : 120.0);
     s.volumeDb = v[P::volume];
     s.sampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     return s;
@@ -397,8 +388,8 @@ double soundingTailSeconds (const TailSettings& s) noexcept
     // The voices, released after the reference hold, from the level their envelope has reached.
     const double sustain = clampTo (s.sustain, 0.0, 1.0);
     const double attack = std::max ((double) s.attackMs, 0.0) * 0.001;
-    const double decayRate = envelopeRate / (std::max ((double) s.decayMs, 0.5) * 0.001);
-    const double releaseSeconds = std::max ((double) s.releaseMs, 0.5) * 0.001;
+    const double decayRate = envelopeRate / (std::max ((double) s.decayMs, shortestSegmentMs) * 0.001);
+    const double releaseSeconds = std::max ((double) s.releaseMs, shortestSegmentMs) * 0.001;
     const double releasedAt = std::max (heldSeconds <= attack ? 1.0 : sustain + (1.0 - sustain) * std::exp (-decayRate * (heldSeconds - attack)),
                                         voiceEndLevel);
     const double releaseRate = dbPerNeper * envelopeRate / releaseSeconds;
@@ -411,8 +402,8 @@ double soundingTailSeconds (const TailSettings& s) noexcept
     std::array<Envelope, 4> stages;
     stages[0] = voices;
 
-    const double echoSeconds = clampTo (s.echoSeconds, 0.01, longestEchoSeconds);
-    const double echoSend = clampTo (s.echoSend, 0.0, 1.0);
+    const double echoSeconds = echoSecondsOf (s.effects.echo);
+    const double echoSend = clampTo (s.effects.echoSend, 0.0, 1.0);
     Envelope echoes;
     double echoLevelDb = -infinity, echoCeilingDb = infinity;
     if (echoSend > 0.0)
@@ -429,9 +420,9 @@ double soundingTailSeconds (const TailSettings& s) noexcept
     }
 
     const ReverbModel reverb = modelReverb (s);
-    const double lag = clampTo (s.spacePredelayMs, 0.0, 280.0) * 0.001 + reverb.loopSeconds;
+    const double lag = clampTo (s.effects.space.predelayMs, 0.0, SpaceReverb::longestPreDelayMs) * 0.001 + reverb.loopSeconds;
     const double held = std::max (heldChordPowerDb (s, reverb.rate), voicesDb);
-    const double spaceSend = clampTo (s.spaceSend, 0.0, 1.0);
+    const double spaceSend = clampTo (s.effects.spaceSend, 0.0, 1.0);
     if (spaceSend > 0.0)
     {
         Envelope input = voices.decayedAt (reverb.rate);
@@ -439,11 +430,11 @@ double soundingTailSeconds (const TailSettings& s) noexcept
         stages[2] = input.shifted (lag, reverb.levelDb + toDb (spaceSend));
     }
 
-    const double echoToSpace = clampTo (s.echoToSpace, 0.0, 1.0);
+    const double echoToSpace = clampTo (s.effects.echoToSpace, 0.0, 1.0);
     if (echoToSpace > 0.0 && echoes.count > 0)
     {
         // The echo's output filter, taken at the reverb's slowest band instead of the loop's peak.
-        const double bandGain = echoOutputGain (s.echoTone, s.sampleRate, reverb.slowestHz) * echo.panGain / echo.firstRepeat;
+        const double bandGain = echoOutputGain (s.effects.echo.tone, s.sampleRate, reverb.slowestHz) * echo.panGain / echo.firstRepeat;
         Envelope input = echoes.decayedAt (reverb.rate);
         input.add ({ std::min (echoLevelDb + held, echoCeilingDb), 0.0, reverb.rate, infinity });
         stages[3] = input.shifted (lag, reverb.levelDb + toDb (echoToSpace) + toDb (bandGain));

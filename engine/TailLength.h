@@ -1,8 +1,7 @@
 #pragma once
 
+#include "engine/EffectSettings.h"
 #include "model/ParameterTable.h"
-
-#include <cstdint>
 
 /** How long the instrument sounds after its last chord is released, from the settings that
     decide it: the voice envelope, the tape echo, the space reverb and the volume. */
@@ -14,22 +13,7 @@ struct TailSettings
     float decayMs = 450.0f;
     float sustain = 0.35f;        // 0..1
     float releaseMs = 350.0f;
-    float echoSend = 0.3f;        // 0..1
-    float echoSeconds = 0.375f;   // head 1, from the tempo
-    int32_t echoHeadMask = 1;
-    float echoFeedback = 0.45f;   // 0..1.1
-    float echoTone = 0.45f;
-    float echoWow = 0.35f;
-    float echoWidth = 0.6f;
-    float echoToSpace = 0.35f;
-    float spaceSend = 0.3f;
-    int32_t spaceMode = 1;
-    float spaceDecaySeconds = 4.5f;
-    float spaceSize = 0.6f;
-    float spacePredelayMs = 20.0f;
-    float spaceTone = 0.45f;
-    float spaceModulation = 0.5f;
-    int32_t spaceVintage = 0;
+    EffectSettings effects;       // as the processor hands them to the effects
     float volumeDb = 0.0f;
     double sampleRate = 44100.0;
 

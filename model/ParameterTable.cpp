@@ -1,12 +1,21 @@
 #include "model/ParameterTable.h"
 
 #include "model/ChordTypes.h"
+#include "model/ParameterChoices.h"
 #include "model/ParameterLayout.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
+/** A choice list from the texts that stand beside its enum. */
+template <std::size_t count>
+juce::StringArray choiceTexts (const char* const (&texts)[count])
+{
+    return juce::StringArray (texts, (int) count);
+}
+
 ParameterSpec makePercent (const char* id, const char* label, const char* name, float defaultValue,
                            float maxValue = 100.0f)
 {
@@ -94,17 +103,17 @@ std::array<ParameterSpec, parameterCount> buildParameterSpecs()
     put (makeChoice ("low_root", "LOW ROOT", "Low root", { "OFF", "-1 OCT", "-2 OCT" }, 0));
     put (makeFloat ("strum", "STRUM", "Strum", 0.0f, 120.0f, 0.0f, "ms", 1.0f, 0.0f));
     put (makePercent ("human", "HUMAN", "Humanize", 20.0f));
-    put (makeChoice ("play_mode", "PLAY", "Play mode", { "POLY", "MONO", "LEGATO" }, 0));
+    put (makeChoice ("play_mode", "PLAY", "Play mode", choiceTexts (PlayMode::texts), PlayMode::poly));
     put (makeFloat ("glide", "GLIDE", "Glide", 0.0f, 2000.0f, 0.0f, "ms", 1.0f, 250.0f));
     put (makePercent ("velocity", "VEL", "Velocity", 60.0f));
     put (makeInt ("root_note", "ROOT", "Sequencer root", 24, 84, 57));
-    put (makeChoice ("source", "SOURCE", "Source", { "ANALOG", "PULSE", "ORGAN", "KEYS", "GLASS", "VOX" }, 0));
+    put (makeChoice ("source", "SOURCE", "Source", choiceTexts (VoiceSource::texts), VoiceSource::analog));
     put (makePercent ("color", "COLOR", "Color", 30.0f));
     put (makePercent ("detune", "DETUNE", "Detune", 30.0f));
     put (makePercent ("noise", "NOISE", "Noise", 0.0f));
     put (makePercent ("drift", "DRIFT", "Drift", 35.0f));
     put (makePercent ("width", "WIDTH", "Width", 60.0f));
-    put (makeChoice ("filter_type", "FILTER", "Filter type", { "LP 24", "LP 12", "BAND", "HIGH" }, 0));
+    put (makeChoice ("filter_type", "FILTER", "Filter type", choiceTexts (FilterType::texts), FilterType::lp24));
     put (makeFloat ("cutoff", "CUTOFF", "Cutoff", 30.0f, 18000.0f, 1400.0f, "Hz", 1.0f, 1000.0f));
     put (makePercent ("resonance", "RESO", "Resonance", 25.0f));
     put (makeFloat ("env_amount", "ENV", "Filter envelope", -100.0f, 100.0f, 35.0f, "%", 1.0f, 0.0f));
@@ -117,7 +126,7 @@ std::array<ParameterSpec, parameterCount> buildParameterSpecs()
     put (makeChoice ("move_rate", "RATE", "Move rate",
                      { "8 BARS", "4 BARS", "2 BARS", "1 BAR", "1/2", "1/4", "1/8", "1/16" }, 2));
     put (makePercent ("drive", "DRIVE", "Drive", 20.0f));
-    put (makeChoice ("chorus", "CHORUS", "Chorus", { "OFF", "I", "II", "I+II" }, 1));
+    put (makeChoice ("chorus", "CHORUS", "Chorus", choiceTexts (ChorusMode::texts), ChorusMode::one));
     put (makePercent ("echo_send", "ECHO", "Echo send", 30.0f));
     put (makeChoice ("echo_time", "TIME", "Echo time",
                      { "1/16", "1/8T", "1/8", "1/8D", "1/4T", "1/4", "1/4D", "1/2" }, 3));
@@ -128,7 +137,7 @@ std::array<ParameterSpec, parameterCount> buildParameterSpecs()
     put (makePercent ("echo_width", "WIDTH", "Echo width", 60.0f));
     put (makePercent ("echo_to_space", "> SPACE", "Echo into space", 35.0f));
     put (makePercent ("space_send", "SPACE", "Space send", 30.0f));
-    put (makeChoice ("space_mode", "MODE", "Space mode", { "PLATE", "HALL", "CLOUD", "BLOOM", "SHIMMER", "ABYSS" }, 1));
+    put (makeChoice ("space_mode", "MODE", "Space mode", choiceTexts (SpaceMode::texts), SpaceMode::hall));
     put (makeFloat ("space_decay", "DECAY", "Space decay", 0.3f, 30.0f, 4.5f, "s", 0.1f, 4.0f));
     put (makePercent ("space_size", "SIZE", "Space size", 60.0f));
     put (makeFloat ("space_predelay", "PRE", "Space pre-delay", 0.0f, 250.0f, 20.0f, "ms", 1.0f, 0.0f));
@@ -140,11 +149,11 @@ std::array<ParameterSpec, parameterCount> buildParameterSpecs()
     put (makeChoice ("seq_rate", "RATE", "Sequencer rate",
                      { "1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4", "1/2", "1 BAR" }, 2));
     put (makePercent ("swing", "SWING", "Swing", 0.0f));
-    put (makeChoice ("seq_trigger", "RUN", "Sequencer runs", { "KEYS", "LATCH", "TRANSPORT" }, 0));
+    put (makeChoice ("seq_trigger", "RUN", "Sequencer runs", choiceTexts (SequencerTrigger::texts), SequencerTrigger::keys));
     put (makeFloat ("volume", "VOLUME", "Volume", -36.0f, 12.0f, 0.0f, "dB", 0.1f, 0.0f));
-    put (makeChoice ("filter_character", "CHARACTER", "Filter character", { "CLEAN", "LADDER", "ACID", "VINTAGE" }, 1));
+    put (makeChoice ("filter_character", "CHARACTER", "Filter character", choiceTexts (FilterCharacter::texts), FilterCharacter::ladder));
     put (makeBool ("fat", "FAT", "Fat"));
-    put (makeChoice ("space_vintage", "VINTAGE", "Space vintage", { "OFF", "SUBTLE", "OLD", "EXTREME" }, 0));
+    put (makeChoice ("space_vintage", "VINTAGE", "Space vintage", choiceTexts (SpaceVintage::texts), SpaceVintage::off));
 
     jassert (i == parameterCount);
     return t;

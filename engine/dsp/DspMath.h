@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <numbers>
 
@@ -11,8 +12,10 @@
     algorithm on a caller-owned state and the silence tests. */
 namespace dsp
 {
-/** x limited to lo..hi; a NaN becomes lo. */
-inline float clampToRange (float x, float lo, float hi) noexcept
+/** x limited to lo..hi; a NaN becomes lo. Float in the effects, double where the tail estimate
+    works their formulas out. */
+template <std::floating_point T>
+constexpr T clampToRange (T x, T lo, T hi) noexcept
 {
     x = x > lo ? x : lo;
     return x < hi ? x : hi;
@@ -27,9 +30,10 @@ inline float sanitise (float x) noexcept
 
 /** The coefficient of a one-pole low-pass (state += (input - state) x coefficient) with its corner at
     cornerHz, held at 0.49 fs at most: a corner above Nyquist at a low sample rate means no frequency. */
-inline float onePoleCoefficient (float cornerHz, float fs) noexcept
+template <std::floating_point T>
+T onePoleCoefficient (T cornerHz, T fs) noexcept
 {
-    return 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * std::min (0.49f * fs, cornerHz) / fs);
+    return T (1) - std::exp (T (-2) * std::numbers::pi_v<T> * std::min (T (0.49) * fs, cornerHz) / fs);
 }
 
 /** The coefficient of a one-pole smoother (value += (target - value) x coefficient) whose time

@@ -4,12 +4,8 @@
 
 void RingBuffer::prepare (int n)
 {
-    int length = 16;
-    while (length < n + 8)
-        length *= 2;
-
-    samples.assign ((size_t) length, 0.0f);
-    mask = length - 1;
+    samples.assign ((size_t) dsp::lineLength (n), 0.0f);
+    mask = (int32_t) samples.size() - 1;
     writeIndex = 0;
 }
 

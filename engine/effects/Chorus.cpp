@@ -1,6 +1,7 @@
 #include "engine/effects/Chorus.h"
 
 #include "engine/dsp/DspMath.h"
+#include "model/ParameterChoices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,18 +54,7 @@ void Chorus::reset() noexcept
     dampLeft1 = dampLeft2 = dampRight1 = dampRight2 = 0.0f;
     baseMs = -1.0f;
     zeroInputRun = lineLeft.size();
-    asleep = false;
-}
-
-void Chorus::setSilenceSkipping (bool on) noexcept
-{
-    skipSilence = on;
-    asleep = asleep && on;
-}
-
-bool Chorus::sleepsThrough (int mode) const noexcept
-{
-    return skipSilence && asleep && mode == sleepMode;
+    wake();
 }
 
 void Chorus::sleep (int n) noexcept
@@ -78,11 +68,9 @@ void Chorus::noteBlock (int n, bool silentInput, int mode, bool restsInSilence) 
 {
     // Lines full of zeros read the same wherever their write position stands, so a sleeping chorus
     // need not feed them.
-    processedSampleCount += n;
+    countProcessed (n);
     zeroInputRun = silentInput ? zeroInputRun + n : 0;
-    asleep = skipSilence && silentInput && zeroInputRun >= lineLeft.size() && restsInSilence;
-    if (asleep)
-        sleepMode = mode;
+    fallAsleepIf (silentInput && zeroInputRun >= lineLeft.size() && restsInSilence, mode);
 }
 
 void Chorus::process (float* left, float* right, int n, int mode) noexcept
@@ -98,8 +86,8 @@ void Chorus::process (float* left, float* right, int n, int mode) noexcept
         return;
     }
 
-    asleep = false;
-    const ChorusTargets& target = chorusModes[(mode >= 1 && mode <= 3) ? mode : 0];
+    wake();
+    const ChorusTargets& target = chorusModes[(mode >= ChorusMode::one && mode <= ChorusMode::oneAndTwo) ? mode : ChorusMode::off];
 
     if (baseMs < 0.0f)
     {
@@ -229,16 +217,20 @@ void Chorus::processSettled (float* left, float* right, int n, float damping) no
             lineLeft.write (inL[q]);
             lineRight.write (inR[q]);
 
-            // The four samples a cubic read takes, counted from the sample just written.
+            // The four samples each cubic read takes, counted from the sample just written.
             const int wholeL = (int) delayL, wholeR = (int) delayR;
             fractionL[q] = delayL - (float) wholeL;
             fractionR[q] = delayR - (float) wholeR;
-            const int iL = lineLeft.writeIndex - wholeL, iR = lineRight.writeIndex - wholeR;
-            for (int t = 0; t < 4; ++t)
-            {
-                tapsL[t][q] = dataL[(iL - t) & mask];
-                tapsR[t][q] = dataR[(iR - t) & mask];
-            }
+            const dsp::CubicTaps tapL = dsp::cubicTaps (dataL, mask, lineLeft.writeIndex - wholeL);
+            const dsp::CubicTaps tapR = dsp::cubicTaps (dataR, mask, lineRight.writeIndex - wholeR);
+            tapsL[0][q] = tapL.p0;
+            tapsL[1][q] = tapL.p1;
+            tapsL[2][q] = tapL.p2;
+            tapsL[3][q] = tapL.p3;
+            tapsR[0][q] = tapR.p0;
+            tapsR[1][q] = tapR.p1;
+            tapsR[2][q] = tapR.p2;
+            tapsR[3][q] = tapR.p3;
         }
 
         for (int q = 0; q < length; ++q)

@@ -3,7 +3,6 @@
 #include "engine/dsp/DspMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace
@@ -51,18 +50,7 @@ void Drive::reset() noexcept
     amount = 0.0f;
     dcLeft = 0.0f;
     dcRight = 0.0f;
-    asleep = false;
-}
-
-void Drive::setSilenceSkipping (bool on) noexcept
-{
-    skipSilence = on;
-    asleep = asleep && on;
-}
-
-bool Drive::sleepsThrough (float amountTarget) const noexcept
-{
-    return skipSilence && asleep && std::bit_cast<uint32_t> (amountTarget) == std::bit_cast<uint32_t> (sleepTarget);
+    wake();
 }
 
 void Drive::process (float* left, float* right, int n, float amountTarget) noexcept
@@ -78,17 +66,11 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
     const float dcCoefficient = dsp::onePoleCoefficient (8.0f, fs);
 
     // Silent input through a settled amount only lets the DC blocker die away: once it has, the
-    // block can be skipped.
-    const auto fallAsleepIf = [&] (bool restsInSilence)
-    {
-        asleep = skipSilence && silentInput && restsInSilence;
-        sleepTarget = amountTarget;
-    };
-
+    // block can be skipped. Blocks passed untouched are not counted as processed.
     if (target < 0.0001f && amount < 0.0001f)
     {
         amount = 0.0f;
-        fallAsleepIf (true);
+        fallAsleepIf (silentInput, amountTarget);
         return;
     }
 
@@ -145,7 +127,8 @@ void Drive::process (float* left, float* right, int n, float amountTarget) noexc
     dcLeft = stateL;
     dcRight = stateR;
 
-    processedSampleCount += n;
-    fallAsleepIf (dsp::glideSettled (amount, target, smoothing) && std::abs (dcLeft) <= dsp::silenceLevel
-                  && std::abs (dcRight) <= dsp::silenceLevel);
+    countProcessed (n);
+    fallAsleepIf (silentInput && dsp::glideSettled (amount, target, smoothing) && std::abs (dcLeft) <= dsp::silenceLevel
+                      && std::abs (dcRight) <= dsp::silenceLevel,
+                  amountTarget);
 }

@@ -3,7 +3,6 @@
 #include "engine/dsp/DspMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -12,24 +11,10 @@ namespace
 using dsp::clampToRange;
 using dsp::sanitise;
 using dsp::saturate;
-using dsp::nextRandomBits;
-using dsp::nextRandomFloat;
-using dsp::nextRandomInt;
 
-// The record stage drives the tape by recordGain and biases it off centre by recordBias before it
-// saturates, so that the curve bends the two halves of a wave differently, as a biased tape head does;
-// the level is divided back by the gain afterwards.
-constexpr float recordGain = 1.25f;
-constexpr float recordBias = 0.04f;
-
-// What silence records through that stage: subtracted from every recorded sample, so that silence
-// records an exact 0.
-constexpr float recordRest = dsp::saturate (recordBias) / recordGain;
-
-// The repeats' head bump (the level of the band between its 70 Hz and 180 Hz low-passes, added to
-// the signal) and the output level that makes up for the tone low-passes' loss.
-constexpr float headBump = 0.45f;
-constexpr float repeatLevel = 1.2f;
+// What silence records through the record stage: subtracted from every recorded sample, so that
+// silence records an exact 0.
+constexpr float recordRest = dsp::saturate (TapeEcho::recordBias) / TapeEcho::recordGain;
 
 // A head whose gain has faded under this is skipped.
 constexpr float headOffGain = 0.00001f;
@@ -39,65 +24,6 @@ constexpr float headOffGain = 0.00001f;
 // three heads read with the cubic's overshoot give at most 2.2e-10, the feedback filters at most 3.8
 // times that, and 110 % feedback and the gain of 1.25 still leave it under 1.3e-9.
 constexpr float deadZoneLevel = 1.0e-10f;
-
-/** out[q] = the tape's Catmull-Rom read at delays[q] for q in [from, to), as RingBuffer::readCubic
-    reads it at sample q of a block whose writes began at w0. */
-void cubicReads (const float* tape, int mask, int w0, const float* delays, float* out, int from, int to) noexcept
-{
-    constexpr int maxBlock = 64;
-    float p0[maxBlock], p1[maxBlock], p2[maxBlock], p3[maxBlock], f[maxBlock];
-    for (int q = from; q < to; ++q)
-    {
-        const int whole = (int) delays[q];
-        f[q] = delays[q] - (float) whole;
-        const int i = w0 + q - whole;
-        const int i0 = i & mask;
-        if (i0 >= 3) // side by side unless near the wrap
-        {
-            p0[q] = tape[i0];
-            p1[q] = tape[i0 - 1];
-            p2[q] = tape[i0 - 2];
-            p3[q] = tape[i0 - 3];
-        }
-        else
-        {
-            p0[q] = tape[i0];
-            p1[q] = tape[(i - 1) & mask];
-            p2[q] = tape[(i - 2) & mask];
-            p3[q] = tape[(i - 3) & mask];
-        }
-    }
-    for (int q = from; q < to; ++q)
-        out[q] = dsp::catmullRom (p0[q], p1[q], p2[q], p3[q], f[q]);
-}
-
-/** One sample's turn of the tape-speed oscillators, each renormalised every so many samples: turning
-    by multiplication slowly changes their length. */
-inline void turnPhasors (dsp::RotatingPhasor& slow, dsp::RotatingPhasor& medium, dsp::RotatingPhasor& flutter,
-                         dsp::RenormaliseCountdown& renormalise) noexcept
-{
-    flutter.turn();
-    slow.turn();
-    medium.turn();
-    if (renormalise.due())
-    {
-        slow.normalise();
-        medium.normalise();
-        flutter.normalise();
-    }
-}
-
-/** One sample of the drift: a new random target when the countdown runs out, then the glide. */
-inline void stepDrift (float& drift, float& target, int& countdown, uint64_t& randomState, int interval,
-                       float coefficient) noexcept
-{
-    if (--countdown < 1)
-    {
-        countdown = nextRandomInt (randomState, interval) + interval / 2;
-        target = 2.0f * nextRandomFloat (randomState) - 1.0f;
-    }
-    drift += (target - drift) * coefficient;
-}
 } // namespace
 
 void TapeEcho::prepare (double newSampleRate, float maxTime)
@@ -109,18 +35,19 @@ void TapeEcho::prepare (double newSampleRate, float maxTime)
     // Three heads at the longest time, with room for the wow excursion and the right channel's offset.
     line.prepare ((int) ((maxTimeSeconds * 3.0f * 1.03f + 0.03f) * fs) + 64);
 
-    // Angular steps of 0.55 Hz, 1.13 Hz and 6.3 Hz.
-    slowPhasor.start (0.0f, 3.4557521f / fs);
-    mediumPhasor.start (1.3f, 7.0999994f / fs);
-    flutterPhasor.start (0.4f, 39.584068f / fs);
-    renormalise = {};
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+    SpeedModulators& m = speedModulators;
+    m.slow.start (0.0f, twoPi * slowWowHz / fs);
+    m.medium.start (1.3f, twoPi * mediumWowHz / fs);
+    m.flutter.start (0.4f, twoPi * flutterHz / fs);
+    m.renormalise = {};
 
-    driftValue = 0.0f;
-    driftTarget = 0.0f;
-    driftCountdown = 0;
-    driftRandomState = 7; // the same drift after every prepare
-    driftInterval = std::max (1, (int) (newSampleRate / 0.7));
-    driftCoefficient = dsp::smoothingCoefficientOverSamples (fs * 5.0f / 7.0f);
+    m.drift = 0.0f;
+    m.driftTarget = 0.0f;
+    m.driftCountdown = 0;
+    m.driftRandomState = 7; // the same drift after every prepare
+    m.driftInterval = std::max (1, (int) (newSampleRate / 0.7));
+    m.driftCoefficient = dsp::smoothingCoefficientOverSamples (fs * 5.0f / 7.0f);
 
     reset();
 }
@@ -137,68 +64,41 @@ void TapeEcho::reset() noexcept
 
     // A cleared tape is silence as far back as it reaches.
     deadRun = quietRun = line.size();
-    asleep = false;
-}
-
-void TapeEcho::setSilenceSkipping (bool on) noexcept
-{
-    skipSilence = on;
-    asleep = asleep && on;
-}
-
-bool TapeEcho::sleepsThrough (const EchoParams& params) const noexcept
-{
-    const auto same = [] (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); };
-    return skipSilence && asleep && params.headMask == sleepParams.headMask
-           && same (params.timeSeconds, sleepParams.timeSeconds) && same (params.feedback, sleepParams.feedback)
-           && same (params.tone, sleepParams.tone) && same (params.wow, sleepParams.wow)
-           && same (params.width, sleepParams.width);
+    wake();
 }
 
 void TapeEcho::sleep (int n) noexcept
 {
     // Only the tape-speed oscillators move on, step by step as a running echo turns them, so that
     // the wow meets the next sound exactly where it would have.
-    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
-    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
-    float drift = driftValue, driftGoal = driftTarget;
-    int countdown = driftCountdown;
-    uint64_t randomState = driftRandomState;
-    const float driftCoef = driftCoefficient;
+    SpeedModulators m = speedModulators;
 
     for (int i = 0; i < n;)
     {
         // Until the countdown runs out, the samples only turn and glide.
-        const int run = std::min (n - i, countdown - 1);
+        const int run = std::min (n - i, m.driftCountdown - 1);
 
         for (int r = 0; r < run; ++r)
         {
-            turnPhasors (slow, medium, flutter, countdownToNormalise);
-            drift += (driftGoal - drift) * driftCoef;
+            m.turnPhasors();
+            m.glideDrift();
         }
 
         if (run > 0)
         {
-            countdown -= run;
+            m.driftCountdown -= run;
             i += run;
         }
 
         if (i < n)
         {
-            turnPhasors (slow, medium, flutter, countdownToNormalise);
-            stepDrift (drift, driftGoal, countdown, randomState, driftInterval, driftCoef);
+            m.turnPhasors();
+            m.stepDrift();
             ++i;
         }
     }
 
-    slowPhasor = slow;
-    mediumPhasor = medium;
-    flutterPhasor = flutter;
-    renormalise = countdownToNormalise;
-    driftValue = drift;
-    driftTarget = driftGoal;
-    driftCountdown = countdown;
-    driftRandomState = randomState;
+    speedModulators = m;
 }
 
 bool TapeEcho::filtersSilent (float level) const noexcept
@@ -228,16 +128,16 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
         return;
     }
 
-    asleep = false;
+    wake();
     const float fs = (float) sampleRate;
 
-    const float timeTarget = clampToRange (params.timeSeconds, 0.01f, maxTimeSeconds);
-    const int mask = std::clamp (params.headMask, 1, 7);
-    const float headTarget = 1.0f / std::sqrt ((float) std::popcount ((unsigned) mask));
+    const float timeTarget = clampToRange (params.timeSeconds, shortestTimeSeconds, maxTimeSeconds);
+    const int mask = clampHeadMask (params.headMask);
+    const float headTarget = headGainOf<float> (mask);
     const float gainTarget[3] = { (mask & 1) != 0 ? headTarget : 0.0f,
                                   (mask & 2) != 0 ? headTarget : 0.0f,
                                   (mask & 4) != 0 ? headTarget : 0.0f };
-    const float feedbackTarget = clampToRange (params.feedback, 0.0f, 1.1f);
+    const float feedbackTarget = clampToRange (params.feedback, 0.0f, maxFeedback);
     const float wowTarget = clampToRange (params.wow, 0.0f, 1.0f);
     const float widthTarget = clampToRange (params.width, 0.0f, 1.0f);
 
@@ -255,37 +155,21 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const float paramCoefficient = dsp::smoothingCoefficient (0.03f, fs);
     const float headCoefficient = dsp::smoothingCoefficient (0.02f, fs);
     const float inputCoefficient = dsp::onePoleCoefficient (45.0f, fs);
-    const float feedbackCoefficient = dsp::onePoleCoefficient (110.0f, fs);
-    const float recordCoefficient = dsp::onePoleCoefficient (8.0f, fs);
-    const float bump180Coefficient = dsp::onePoleCoefficient (180.0f, fs);
-    const float bump70Coefficient = dsp::onePoleCoefficient (70.0f, fs);
-    const float t = clampToRange (params.tone, 0.0f, 1.0f);
-    const float toneCoefficient = dsp::onePoleCoefficient (2200.0f + 6800.0f * t * t, fs);
+    const float feedbackCoefficient = dsp::onePoleCoefficient (feedbackHighpassHz, fs);
+    const float recordCoefficient = dsp::onePoleCoefficient (recordDcHz, fs);
+    const float bump180Coefficient = dsp::onePoleCoefficient (bumpHighHz, fs);
+    const float bump70Coefficient = dsp::onePoleCoefficient (bumpLowHz, fs);
+    const float toneCoefficient = dsp::onePoleCoefficient (toneHz (params.tone), fs);
 
-    // Equal-power head pans: width spreads heads 1 and 2 apart, head 3 stays centred.
-    const float w = widthTarget;
-    const float quarterPi = std::numbers::pi_v<float> / 4.0f;
-    const float sqrt2 = std::numbers::sqrt2_v<float>;
-    const float angles[3] = { (1.0f - 0.6f * w) * quarterPi, (1.0f + 0.6f * w) * quarterPi, quarterPi };
     float panL[3], panR[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        panL[k] = std::cos (angles[k]) * sqrt2;
-        panR[k] = std::sin (angles[k]) * sqrt2;
-    }
+    headPans (widthTarget, panL, panR);
     const float headSpacing[3] = { 1.0f, 2.0f, 3.0f };
     const float rightSpacing[3] = { 1.0f, std::sqrt (2.0f), std::sqrt (3.0f) };
     const float maxDelay = line.maxDelay();
 
     float time = smoothedTime, feedback = smoothedFeedback, wow = smoothedWow, width = smoothedWidth;
     float gain0 = headGain[0], gain1 = headGain[1], gain2 = headGain[2];
-    dsp::RotatingPhasor slow = slowPhasor, medium = mediumPhasor, flutter = flutterPhasor;
-    dsp::RenormaliseCountdown countdownToNormalise = renormalise;
-    float drift = driftValue, driftGoal = driftTarget;
-    int countdown = driftCountdown;
-    const int interval = driftInterval;
-    const float driftCoef = driftCoefficient;
-    uint64_t randomState = driftRandomState;
+    SpeedModulators modulators = speedModulators;
 
     float inLp = inputLowpass, recLp = recordLowpass;
     float fbLp = feedbackLowpass;
@@ -293,7 +177,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     // The heads read at least 10 ms back, so a block shorter than that reads only tape recorded
     // before it: the reads of a whole block go first, then the filters and the record stage.
-    constexpr int maxBlock = 64;
+    constexpr int maxBlock = dsp::cubicBlock;
     const float* tape = line.samples.data();
     const int tapeMask = line.mask;
     float recordPeak = 0.0f, outputPeak = 0.0f;
@@ -313,11 +197,12 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             gain1 += (gainTarget[1] - gain1) * headCoefficient;
             gain2 += (gainTarget[2] - gain2) * headCoefficient;
 
-            turnPhasors (slow, medium, flutter, countdownToNormalise);
-            stepDrift (drift, driftGoal, countdown, randomState, interval, driftCoef);
+            modulators.turnPhasors();
+            modulators.stepDrift();
 
             const float wowAmount = wow > 0.0f ? wow : 0.0f;
-            const float speed = (0.004f * slow.sine + 0.0018f * medium.sine + 0.0028f * drift + 0.0006f * flutter.sine)
+            const float speed = (slowWowDepth * modulators.slow.sine + mediumWowDepth * modulators.medium.sine
+                                 + driftDepth * modulators.drift + flutterDepth * modulators.flutter.sine)
                                 * (wowAmount * std::sqrt (wowAmount));
             const float baseDelay = (1.0f + speed) * fs * time;
             const float rightOffset = width * 0.006f * fs;
@@ -353,8 +238,8 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             float tapL[3][maxBlock], tapR[3][maxBlock];
             for (int k = 0; k < 3; ++k)
             {
-                cubicReads (tape, tapeMask, w0, delayL[k], tapL[k], from, to);
-                cubicReads (tape, tapeMask, w0, delayR[k], tapR[k], from, to);
+                dsp::cubicReads (tape, tapeMask, w0, delayL[k], tapL[k], from, to);
+                dsp::cubicReads (tape, tapeMask, w0, delayR[k], tapR[k], from, to);
             }
 
             for (int q = from; q < to; ++q)
@@ -405,14 +290,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     headGain[0] = gain0;
     headGain[1] = gain1;
     headGain[2] = gain2;
-    slowPhasor = slow;
-    mediumPhasor = medium;
-    flutterPhasor = flutter;
-    renormalise = countdownToNormalise;
-    driftValue = drift;
-    driftTarget = driftGoal;
-    driftCountdown = countdown;
-    driftRandomState = randomState;
+    speedModulators = modulators;
     inputLowpass = inLp;
     recordLowpass = recLp;
     feedbackLowpass = fbLp;
@@ -424,7 +302,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     // away and the glides rest on their targets. The usual silence is enough while the loop gain is
     // under one (three heads in phase add up to sqrt 3, the head bump to 1.03); above it the rest of
     // a repeat could grow back, unless it lies in the record stage's dead zone.
-    processedSampleCount += n;
+    countProcessed (n);
     const float loudest = std::max (recordPeak, outputPeak);
     quietRun = silentInput && loudest <= dsp::silenceLevel ? quietRun + n : 0;
     deadRun = silentInput && loudest <= deadZoneLevel ? deadRun + n : 0;
@@ -440,7 +318,5 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const float loopGainBound = smoothedFeedback * (headGain[0] + headGain[1] + headGain[2]) * 1.1f;
     const bool silent = (deadRun >= tapeLength && filtersSilent (deadZoneLevel))
                         || (quietRun >= tapeLength && loopGainBound < 1.0f && filtersSilent (dsp::silenceLevel));
-    asleep = skipSilence && silentInput && settled && silent;
-    if (asleep)
-        sleepParams = params;
+    fallAsleepIf (silentInput && settled && silent, params);
 }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "engine/dsp/DspMath.h"
 #include "engine/dsp/Phasor.h"
 #include "engine/dsp/RingBuffer.h"
+#include "engine/dsp/SleepGate.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <numbers>
 
 /** One slice's echo settings, built by the processor from the parameter snapshot. */
 struct EchoParams
@@ -15,14 +21,85 @@ struct EchoParams
     float tone = 0.5f;         // 0..1
     float wow = 0.0f;          // 0..1
     float width = 0.0f;        // 0..1
+
+    bool operator== (const EchoParams&) const = default;
 };
 
-/** The dub tape echo: one saturating tape line read by up to three heads, with wow, flutter and drift. */
-class TapeEcho
+/** The dub tape echo: one saturating tape line read by up to three heads, with wow, flutter and
+    drift. It sleeps through silence with its settings once its whole tape and every filter are
+    silent and its glides settled. */
+class TapeEcho : public dsp::SleepGate<EchoParams>
 {
 public:
-    /** The longest head-1 time the instrument sizes its tape line for (the tail estimate reads it too). */
+    /* The echo's design, which the tail estimate models too. */
+
+    /** The longest head-1 time the instrument sizes its tape line for, and the shortest the echo takes. */
     static constexpr float longestTimeSeconds = 2.5f;
+    static constexpr float shortestTimeSeconds = 0.01f;
+
+    /** Feedback above 1 is held at a bounded level by the record saturation. */
+    static constexpr float maxFeedback = 1.1f;
+
+    /** The record stage drives the tape by recordGain and biases it off centre by recordBias before it
+        saturates, so that the curve bends the two halves of a wave differently, as a biased tape head
+        does; the level is divided back by the gain afterwards. Its DC blocker sits at recordDcHz. */
+    static constexpr float recordGain = 1.25f;
+    static constexpr float recordBias = 0.04f;
+    static constexpr float recordDcHz = 8.0f;
+
+    /** The colour of the repeats, fed back and at each output: two tone low-passes, then the head
+        bump, headBump of the band between a bumpLowHz and a bumpHighHz low-pass added back. The
+        outputs are raised by repeatLevel against the tone low-passes' loss; the repeats fed back are
+        high-passed at feedbackHighpassHz. */
+    static constexpr float headBump = 0.45f;
+    static constexpr float bumpLowHz = 70.0f;
+    static constexpr float bumpHighHz = 180.0f;
+    static constexpr float repeatLevel = 1.2f;
+    static constexpr float feedbackHighpassHz = 110.0f;
+
+    /** The tape speed's modulation at full wow (scaled by wow^1.5): a slow and a medium wow, the
+        random drift and the flutter, each a fraction of the speed, and the oscillators' rates in Hz. */
+    static constexpr float slowWowDepth = 0.004f;
+    static constexpr float mediumWowDepth = 0.0018f;
+    static constexpr float driftDepth = 0.0028f;
+    static constexpr float flutterDepth = 0.0006f;
+    static constexpr float slowWowHz = 0.55f;
+    static constexpr float mediumWowHz = 1.13f;
+    static constexpr float flutterHz = 6.3f;
+
+    /** The tone low-passes' corner in Hz at a tone setting (0..1, clamped): 2.2 to 9 kHz. */
+    template <std::floating_point T>
+    static T toneHz (T tone) noexcept
+    {
+        const T t = dsp::clampToRange (tone, T (0), T (1));
+        return T (2200) + T (6800) * t * t;
+    }
+
+    /** A head mask limited to 1..7, so that at least one head plays. */
+    static int clampHeadMask (int32_t mask) noexcept { return std::clamp (mask, 1, 7); }
+
+    /** The gain of each sounding head of a clamped mask: 1 / sqrt (heads), so that heads out of
+        phase keep the level of one. */
+    template <std::floating_point T>
+    static T headGainOf (int mask) noexcept
+    {
+        return T (1) / std::sqrt ((T) std::popcount ((unsigned) mask));
+    }
+
+    /** The equal-power pans of heads 1, 2 and 3 at a width (0..1, clamped): width spreads heads 1 and
+        2 apart, head 3 stays centred; the gains are 1 at the centre. */
+    template <std::floating_point T>
+    static void headPans (T width, T (&left)[3], T (&right)[3]) noexcept
+    {
+        const T w = dsp::clampToRange (width, T (0), T (1));
+        const T quarterPi = std::numbers::pi_v<T> / T (4);
+        const T angles[3] = { (T (1) - T (0.6) * w) * quarterPi, (T (1) + T (0.6) * w) * quarterPi, quarterPi };
+        for (int k = 0; k < 3; ++k)
+        {
+            left[k] = std::cos (angles[k]) * std::numbers::sqrt2_v<T>;
+            right[k] = std::sin (angles[k]) * std::numbers::sqrt2_v<T>;
+        }
+    }
 
     /** Allocates the line for three heads at the longest time, restarts the wow and drift, then resets. */
     void prepare (double newSampleRate, float maxTime);
@@ -34,20 +111,9 @@ public:
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
                   const EchoParams& params) noexcept;
 
-    /** True when a block of silent input with these settings would be skipped: the echo has gone
-        to sleep (its whole tape and every filter silent, its glides settled) and the settings are
-        those it fell asleep with. It then writes zeros and resumes from the state it left. */
-    bool sleepsThrough (const EchoParams& params) const noexcept;
-
     /** Lets n samples of silence pass while asleep (after sleepsThrough): the output stays silent
         and only the wow and drift oscillators move on. */
     void sleep (int n) noexcept;
-
-    /** Sleeping is on from construction; off, every block runs in full. */
-    void setSilenceSkipping (bool on) noexcept;
-
-    /** Samples run in full since construction (skipped blocks are not counted). */
-    int64_t processedSamples() const noexcept { return processedSampleCount; }
 
 private:
     bool filtersSilent (float level) const noexcept;
@@ -55,16 +121,46 @@ private:
     float maxTimeSeconds = 2.5f;
     RingBuffer line;
 
-    // Tape-speed oscillators: slow and medium wow, flutter.
-    dsp::RotatingPhasor slowPhasor, mediumPhasor, flutterPhasor;
-    dsp::RenormaliseCountdown renormalise;
+    /** What moves the tape speed: the slow and medium wow and the flutter, rotating phasors
+        renormalised every so many samples (turning by multiplication slowly changes their length),
+        and the random drift, gliding to targets drawn at random intervals. The loops work on a local
+        copy and store it back. */
+    struct SpeedModulators
+    {
+        dsp::RotatingPhasor slow, medium, flutter;
+        dsp::RenormaliseCountdown renormalise;
+        float drift = 0.0f, driftTarget = 0.0f, driftCoefficient = 0.0f;
+        int driftCountdown = 0, driftInterval = 1;
+        uint64_t driftRandomState = 7;
 
-    float driftValue = 0.0f;
-    float driftTarget = 0.0f;
-    float driftCoefficient = 0.0f;
-    int driftCountdown = 0;
-    int driftInterval = 1;
-    uint64_t driftRandomState = 7;
+        void turnPhasors() noexcept
+        {
+            flutter.turn();
+            slow.turn();
+            medium.turn();
+            if (renormalise.due())
+            {
+                slow.normalise();
+                medium.normalise();
+                flutter.normalise();
+            }
+        }
+
+        void glideDrift() noexcept { drift += (driftTarget - drift) * driftCoefficient; }
+
+        /** One sample of the drift: a new random target when the countdown runs out, then the glide. */
+        void stepDrift() noexcept
+        {
+            if (--driftCountdown < 1)
+            {
+                driftCountdown = dsp::nextRandomInt (driftRandomState, driftInterval) + driftInterval / 2;
+                driftTarget = 2.0f * dsp::nextRandomFloat (driftRandomState) - 1.0f;
+            }
+            glideDrift();
+        }
+    };
+
+    SpeedModulators speedModulators;
 
     // Smoothed settings; a negative time means "not yet set": the next call jumps to the targets.
     float smoothedTime = -1.0f;
@@ -104,10 +200,6 @@ private:
 
     // Silence: how many samples ago the tape last recorded, or the output last played, anything
     // above silenceLevel (quietRun) or above the record stage's dead zone (deadRun).
-    bool skipSilence = true;
-    bool asleep = false;
-    EchoParams sleepParams;
     int64_t quietRun = 0;
     int64_t deadRun = 0;
-    int64_t processedSampleCount = 0;
 };

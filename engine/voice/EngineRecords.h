@@ -1,44 +1,12 @@
 #pragma once
 
+#include "model/ParameterChoices.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 /** The records that pass between the processor and the voice engine on the audio thread. */
-
-/* The choices that the engine compares, in the order of their parameters' choice lists (the
-   records hold them as plain numbers, as the parameters give them). Each is wrapped in a
-   namespace because KEYS is both a source and a sequencer trigger. */
-
-/** SOURCE: the oscillator kind of every voice. */
-namespace VoiceSource
-{
-enum Kind : int32_t { analog = 0, pulse = 1, organ = 2, keys = 3, glass = 4, vox = 5 };
-} // namespace VoiceSource
-
-/** FILTER type (the low root of a BAND or HIGH chord is filtered LP 12). */
-namespace FilterType
-{
-enum Kind : int32_t { lp24 = 0, lp12 = 1, band = 2, high = 3 };
-} // namespace FilterType
-
-/** The filter's CHARACTER. */
-namespace FilterCharacter
-{
-enum Kind : int32_t { clean = 0, ladder = 1, acid = 2, vintage = 3 };
-} // namespace FilterCharacter
-
-/** PLAY: POLY starts fresh voices for every chord; MONO and LEGATO move the last chord's voices. */
-namespace PlayMode
-{
-enum Mode : int32_t { poly = 0, mono = 1, legato = 2 };
-} // namespace PlayMode
-
-/** The sequencer's RUN choice: while keys are held, latched by a key, or with the host's transport. */
-namespace SequencerTrigger
-{
-enum Mode : int32_t { keys = 0, latch = 1, transport = 2 };
-} // namespace SequencerTrigger
 
 /** Per-block voice parameters (built by the processor's updateEngineSettings). Defaults are the
     parameter defaults, so a default-constructed record plays like an Init patch. */

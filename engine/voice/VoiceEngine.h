@@ -18,6 +18,11 @@ public:
     /** A releasing voice ends when its amplitude envelope falls below this level (-80 dB). */
     static constexpr float voiceEndLevel = 0.0001f;
 
+    /** The envelopes' decay and release (and the filter's snap) cover 99 % of their way in their
+        time, moving as exp (-segmentRate t / time), times below shortestSegmentMs taken as it. */
+    static constexpr float segmentRate = 4.6f;
+    static constexpr float shortestSegmentMs = 0.5f;
+
     /** The longest piece a slice is rendered in: the vector renderer's plans hold one piece, and
         per-piece settings (MOVE) are updated this often. */
     static constexpr int pieceLength = 64;

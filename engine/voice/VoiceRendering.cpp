@@ -48,7 +48,7 @@ inline SvfOutput svfStep (SvfState& s, const SvfCoefficients& c, float x) noexce
 
 float segmentCoefficient (float fs, float ms) noexcept
 {
-    return 1.0f - std::exp (-4.6f / (std::max (ms, 0.5f) * 0.001f * fs));
+    return 1.0f - std::exp (-VoiceEngine::segmentRate / (std::max (ms, VoiceEngine::shortestSegmentMs) * 0.001f * fs));
 }
 } // namespace
 
