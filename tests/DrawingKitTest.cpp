@@ -457,38 +457,47 @@ TEST (LookButtons, DisabledButtonIsDimmedWithALighterShadow)
     EXPECT_LT (litOff.getSaturation(), 0.6f * litOn.getSaturation());
     EXPECT_LT (litOff.getBrightness(), litOn.getBrightness());
 
-    // Unlit keycaps stand up: row 26 lies below the body, inside the drop shadow only.
+    // Unlit keycaps stand up on a dark drop shadow, seen in the row below the body (row 26);
+    // a disabled one stands flatter, on a shadow under half as dark.
     for (auto* painter : { &enabled, &disabled })
         painter->button.setToggleState (false, juce::dontSendNotification);
 
-    EXPECT_EQ (enabled.paint().getPixelAt (40, 26).getARGB(), 0xb2000000u);
-    EXPECT_EQ (disabled.paint().getPixelAt (40, 26).getARGB(), 0x4c000000u);
-
-    // Text: light on an unlit key, dark on a lit one, and at alpha 0x73 when disabled.
-    struct Case
+    const auto shadowBelow = [] (const juce::Image& image)
     {
-        bool lit, isEnabled;
-        juce::uint32 argb;
+        juce::Colour darkest;
+        for (int x = 10; x < 70; ++x)
+            if (image.getPixelAt (x, 26).getAlpha() > darkest.getAlpha())
+                darkest = image.getPixelAt (x, 26);
+        return darkest;
     };
 
-    const Case cases[] = {
-        { false, true, 0xffe9ecf1 }, { false, false, 0x73e9ecf1 },
-        { true, true, 0xff0b0c0e }, { true, false, 0x730b0c0e },
-    };
+    const auto standing = shadowBelow (enabled.paint()), flatter = shadowBelow (disabled.paint());
+    EXPECT_LT (standing.getBrightness(), 0.05f);
+    EXPECT_GT (standing.getAlpha(), 0xa0);
+    EXPECT_GT (flatter.getAlpha(), 0x20);
+    EXPECT_LT (flatter.getAlpha(), standing.getAlpha() / 2);
 
-    for (const auto& c : cases)
+    // Text: light on an unlit key, dark on a lit one; disabled, the same colour at a quarter to
+    // a half of its opacity.
+    for (const bool lit : { false, true })
     {
-        SCOPED_TRACE (juce::String (c.lit ? "lit " : "unlit ") + (c.isEnabled ? "enabled" : "disabled"));
-        ButtonPainter painter;
-        painter.button.setButtonText ("HM");
-        painter.button.setToggleState (c.lit, juce::dontSendNotification);
-        painter.button.setEnabled (c.isEnabled);
+        SCOPED_TRACE (lit ? "lit" : "unlit");
+        const auto inkOf = [lit] (bool isEnabled)
+        {
+            ButtonPainter painter;
+            painter.button.setButtonText ("HM");
+            painter.button.setToggleState (lit, juce::dontSendNotification);
+            painter.button.setEnabled (isEnabled);
+            return mostOpaquePixel (painter.paintTextOnly());
+        };
 
-        const auto ink = mostOpaquePixel (painter.paintTextOnly());
-        const auto expected = juce::Colour (c.argb);
-        EXPECT_EQ (ink.getAlpha(), expected.getAlpha());
-        EXPECT_NEAR (ink.getRed(), expected.getRed(), 3);
-        EXPECT_NEAR (ink.getBlue(), expected.getBlue(), 3);
+        const auto ink = inkOf (true), dimmed = inkOf (false);
+        EXPECT_EQ (ink.getAlpha(), 0xff);
+        EXPECT_TRUE (lit ? ink.getBrightness() < 0.1f : ink.getBrightness() > 0.9f) << ink.toDisplayString (true);
+        EXPECT_GT (dimmed.getAlpha(), 0x40);
+        EXPECT_LT (dimmed.getAlpha(), 0x80);
+        EXPECT_NEAR (dimmed.getRed(), ink.getRed(), 3);
+        EXPECT_NEAR (dimmed.getBlue(), ink.getBlue(), 3);
     }
 }
 
@@ -553,14 +562,10 @@ TEST (LookKnob, ValueArcRunsFromStartOrFromTheBipolarCentre)
     }
 }
 
-TEST (LookKnob, FiftyPixelKnobHasItsTrackAndBodyRadii)
+// The panel's knobs, their radii among the rest, are held to the reference pictures; below the
+// panel's sizes only this stays to check.
+TEST (LookKnob, TooSmallForABodyShowsOnlyItsTrack)
 {
-    const auto image = paintKnob (0.5, true);
-
-    EXPECT_GT (image.getPixelAt (25, 1).getAlpha(), 0x80) << "track, radius 23.5";
-    EXPECT_EQ (image.getPixelAt (25, 5).getAlpha(), 0) << "gap between track and body";
-    EXPECT_EQ (image.getPixelAt (25, 7).getAlpha(), 0xff) << "skirt, radius 18.5";
-
     // Below 11 pixels there is room for no body: at its minimum such a knob shows only the
     // translucent track, no opaque skirt, cap or pointer.
     auto tiny = blankImage (10, 10);
@@ -568,5 +573,6 @@ TEST (LookKnob, FiftyPixelKnobHasItsTrackAndBodyRadii)
         juce::Graphics g (tiny);
         theme::drawKnob (g, { 0.0f, 0.0f, 10.0f, 10.0f }, -2.4f, -2.4f, 2.4f, theme::palette::gold, false, false);
     }
+    EXPECT_GT (mostOpaquePixel (tiny).getAlpha(), 0) << "the track";
     EXPECT_LT (mostOpaquePixel (tiny).getAlpha(), 0xe0);
 }

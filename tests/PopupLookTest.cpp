@@ -54,6 +54,14 @@ std::vector<juce::Component*> menuWindows()
     return windows;
 }
 
+/** Delivers messages until the condition holds, for ten seconds at most. */
+template <typename Condition>
+void pumpUntil (Condition condition)
+{
+    for (int waited = 0; waited < 10000 && ! condition(); waited += 50)
+        pumpMessages (50);
+}
+
 juce::Image pictureOf (juce::Component& window)
 {
     return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
@@ -180,10 +188,12 @@ TEST_F (PopupLook, HoveringDoubleShowsItsTipInThePanelsLook)
         SCOPED_TRACE (theme::skinNames()[skin]);
         chooseSkin (skin);
 
-        // The pointer rests on DOUBLE.
+        // The pointer rests on DOUBLE. The tip comes once it has rested for the delay; a sanitized
+        // build, repainting the new skin, may take seconds longer to get there.
         const auto over = doubleButton->getScreenBounds().getCentre();
         movePointerTo (over);
         pumpMessages (1200);
+        pumpUntil ([tips] { return tips->isVisible(); });
 
         ASSERT_TRUE (tips->isVisible());
         EXPECT_TRUE (panel->getLocalBounds().contains (tips->getBounds())) << "inside the panel";
@@ -193,6 +203,7 @@ TEST_F (PopupLook, HoveringDoubleShowsItsTipInThePanelsLook)
         // Moving off, onto the panel between two cards, hides it again.
         movePointerTo (panel->localPointToGlobal (juce::Point<int> (300, 394)));
         pumpMessages (300);
+        pumpUntil ([tips] { return ! tips->isVisible(); });
         EXPECT_FALSE (tips->isVisible());
     }
 }

@@ -67,6 +67,19 @@ juce::MouseWheelDetails wheelOf (float deltaY)
     return ::testing::AssertionSuccess();
 }
 
+/** The mean brightness of a picture's pixels inside a rectangle. */
+float meanBrightness (const juce::Image& image, juce::Rectangle<float> area)
+{
+    const auto pixels = area.getSmallestIntegerContainer().getIntersection (image.getBounds());
+    float sum = 0.0f;
+
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getBrightness();
+
+    return sum / (float) juce::jmax (1, pixels.getWidth() * pixels.getHeight());
+}
+
 /** A view on the panel's rectangle over a processor that starts from the cleared pattern. */
 struct SequencerViewTest : ::testing::Test
 {
@@ -169,27 +182,62 @@ TEST_F (SequencerViewTest, ShowsSixteenColumnsUntilOneLaneIsLongerAndThenThirtyT
     }
 }
 
-TEST_F (SequencerViewTest, LaneRowsAndHeaderControlsSitWhereThePanelExpectsThem)
+TEST_F (SequencerViewTest, LanesStackBelowTheHeaderWithTheirColumnsLinedUp)
 {
-    const float tops[] { 42, 77, 102, 127, 152, 177, 202, 227 };
+    const auto area = view->getLocalBounds().toFloat();
 
-    for (int i = 0; i < laneCount; ++i)
+    for (const int columns : { 16, 32 })
     {
-        EXPECT_EQ (view->laneBounds (i), juce::Rectangle<float> (12, tops[i], 1348, i == 0 ? 32.0f : 22.0f));
-        EXPECT_EQ (view->laneAt (tops[i] + 5.0f), i);
+        auto pattern = makeDefaultPattern();
+        pattern.lanes[note].len = columns;
+        handIn (pattern);
+        ASSERT_EQ (view->visibleSteps(), columns);
+
+        for (int i = 0; i < laneCount; ++i)
+        {
+            SCOPED_TRACE (juce::String (laneInfo (i).id) + " in " + juce::String (columns) + " columns");
+            const auto row = view->laneBounds (i);
+            EXPECT_FALSE (row.isEmpty());
+            EXPECT_TRUE (area.contains (row)) << row.toString();
+            EXPECT_EQ (view->laneAt (row.getCentreY()), i);
+
+            if (i > 0)
+            {
+                EXPECT_GE (row.getY(), view->laneBounds (i - 1).getBottom()) << "in lane order, apart";
+            }
+
+            // Left to right in its row: the length box, the dice, then the steps.
+            const auto box = view->lengthBoxBounds (i), dice = view->diceButtonBounds (i), cells = view->stepsArea (i);
+            for (const auto& part : { box, dice, cells })
+                EXPECT_TRUE (row.contains (part)) << part.toString();
+            EXPECT_LE (box.getRight(), dice.getX());
+            EXPECT_LE (dice.getRight(), cells.getX());
+
+            // Each column spans the same stretch in every lane, next to its neighbours.
+            for (int s = 0; s < columns; ++s)
+            {
+                const auto cell = view->stepBounds (i, s);
+                EXPECT_TRUE (cells.contains (cell)) << s;
+                EXPECT_EQ (cell.getX(), view->stepBounds (0, s).getX()) << s;
+                EXPECT_EQ (cell.getRight(), view->stepBounds (0, s).getRight()) << s;
+
+                if (s > 0)
+                {
+                    EXPECT_GE (cell.getX(), view->stepBounds (i, s - 1).getRight()) << s;
+                }
+            }
+        }
     }
 
-    EXPECT_EQ (view->laneAt (40.0f), -1);
-    EXPECT_EQ (view->laneAt (251.0f), -1);
+    EXPECT_EQ (view->laneAt (view->laneBounds (0).getY() - 2.0f), -1);
+    EXPECT_EQ (view->laneAt (view->laneBounds (laneCount - 1).getBottom() + 2.0f), -1);
+}
 
-    // Children in order, each with its column of the header and the parameter it edits.
-    const struct
-    {
-        int x, width, parameter;
-    } header[] { { 148, 92, ParameterIndex::seqOn }, { 286, 78, ParameterIndex::seqRate },
-                 { 418, 70, ParameterIndex::swing }, { 796, 70, ParameterIndex::rootNote },
-                 { 528, 222, ParameterIndex::seqTrigger }, { 888, 98, -1 }, { 992, 86, -1 },
-                 { 1084, 112, -1 }, { 1202, 84, -1 }, { 1292, 70, -1 } };
+TEST_F (SequencerViewTest, HeaderControlsSitApartAboveTheLanesAndEachEditsItsOwnParameter)
+{
+    // Children in order, each with the parameter it edits.
+    const int parameters[] { ParameterIndex::seqOn, ParameterIndex::seqRate, ParameterIndex::swing,
+                             ParameterIndex::rootNote, ParameterIndex::seqTrigger };
     const char* const texts[] { "GENERATE", "DICE ALL", "POLY LENGTHS", "DOUBLE", "CLEAR" };
 
     ASSERT_EQ (view->getNumChildComponents(), 10);
@@ -198,7 +246,13 @@ TEST_F (SequencerViewTest, LaneRowsAndHeaderControlsSitWhereThePanelExpectsThem)
     {
         SCOPED_TRACE (i);
         auto* child = view->getChildComponent (i);
-        EXPECT_EQ (child->getBounds(), juce::Rectangle<int> (header[i].x, 7, header[i].width, 22));
+        const auto bounds = child->getBounds();
+        EXPECT_FALSE (bounds.isEmpty());
+        EXPECT_TRUE (view->getLocalBounds().contains (bounds)) << bounds.toString();
+        EXPECT_LE ((float) bounds.getBottom(), view->laneBounds (0).getY()) << bounds.toString();
+
+        for (int other = i + 1; other < 10; ++other)
+            EXPECT_FALSE (bounds.intersects (view->getChildComponent (other)->getBounds())) << "overlaps " << other;
 
         if (i >= 5)
         {
@@ -207,7 +261,7 @@ TEST_F (SequencerViewTest, LaneRowsAndHeaderControlsSitWhereThePanelExpectsThem)
         }
 
         // Each control moves its own parameter and no other.
-        const auto parameter = header[i].parameter;
+        const auto parameter = parameters[i];
         const auto before = processor.getAllParameterValues();
 
         if (auto* toggle = dynamic_cast<Switch*> (child))
@@ -240,11 +294,9 @@ TEST_F (SequencerViewTest, StepsBeyondALanesLengthAreShadedButStillEditable)
     EXPECT_EQ (lane (velocity).len, 6);
     EXPECT_EQ (lane (steps).len, 16);
 
-    // The shaded cell is darker than the same cell inside the lane's length.
+    // A shaded cell is darker than the same cell inside the lane's length.
     const auto image = mousekit::paint (*view);
-    const auto shaded = image.getPixelAt ((int) cell (reverb, 21).x, (int) cell (reverb, 21).y + 6);
-    const auto open = image.getPixelAt ((int) cell (reverb, 5).x, (int) cell (reverb, 5).y + 6);
-    EXPECT_LT (shaded.getBrightness(), open.getBrightness() * 0.7f);
+    EXPECT_LT (meanBrightness (image, view->stepBounds (reverb, 21)), meanBrightness (image, view->stepBounds (reverb, 5)) * 0.7f);
 }
 
 TEST_F (SequencerViewTest, DraggingAcrossARowPaintsEveryStepPassedWithNoGaps)
@@ -640,9 +692,18 @@ TEST_F (SequencerViewTest, PointerPositionsOutsideTheLanesChangeNothingAndDragsS
     handIn (pattern);
     const auto before = processor.getPattern();
 
-    const juce::Point<float> outside[] { { -1.0e9f, -1.0e9f }, { 1.0e9f, 1.0e9f }, { 700, -5 }, { 700, 40 },
-                                         { 700, 252 }, { 700, 5000 }, { nan, nan }, { nan, 130 }, { 700, nan },
-                                         { inf, 130 }, { -inf, 130 }, { 40, 130 }, { 1361, 130 }, { 143, 60 } };
+    // Around the lanes, in the gaps of a row and beyond the numbers a pointer can give.
+    const auto first = view->laneBounds (0), last = view->laneBounds (laneCount - 1), row = view->laneBounds (velocity);
+    const auto middle = first.getCentreX(), rowMiddle = row.getCentreY();
+    const juce::Point<float> outside[] {
+        { -1.0e9f, -1.0e9f }, { 1.0e9f, 1.0e9f }, { middle, -5.0f }, { middle, first.getY() - 2.0f },
+        { middle, last.getBottom() + 3.0f }, { middle, 5000.0f }, { nan, nan }, { nan, rowMiddle }, { middle, nan },
+        { inf, rowMiddle }, { -inf, rowMiddle },
+        { (row.getX() + view->lengthBoxBounds (velocity).getX()) / 2.0f, rowMiddle },           // the lane's name
+        { row.getRight() + 1.0f, rowMiddle },                                                   // right of the steps
+        { (view->diceButtonBounds (steps).getRight() + view->stepsArea (steps).getX()) / 2.0f,  // dice to steps
+          first.getCentreY() }
+    };
 
     for (const auto& p : outside)
     {
@@ -811,7 +872,7 @@ TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
     EXPECT_TRUE (view->staticLayerIsStale (1.0f));
 }
 
-TEST (SequencerViewOnThePanel, SitsBetweenTheChordDisplayAndTheMeter)
+TEST (SequencerViewOnThePanel, ComesBetweenTheChordDisplayAndTheMeterAndCoversNoOtherControl)
 {
     switchOffAutomaticUpdateCheck();
     PlinkwellProcessor processor;
@@ -829,13 +890,26 @@ TEST (SequencerViewOnThePanel, SitsBetweenTheChordDisplayAndTheMeter)
         if (dynamic_cast<SequencerView*> (child) != nullptr)
         {
             sequencer = i;
-            EXPECT_EQ (child->getBounds(), juce::Rectangle<int> (14, 398, 1372, 266));
             EXPECT_TRUE (child->isVisible());
         }
     }
 
+    ASSERT_GE (display, 0);
     EXPECT_EQ (sequencer, display + 1);
     EXPECT_EQ (meter, sequencer + 1);
+
+    // Inside the panel, below the chord display, and clear of every other control in sight.
+    const auto bounds = panel.getChildComponent (sequencer)->getBounds();
+    EXPECT_TRUE (panel.getLocalBounds().contains (bounds)) << bounds.toString();
+    EXPECT_GE (bounds.getY(), panel.getChildComponent (display)->getBottom());
+
+    for (auto* child : panel.getChildren())
+    {
+        if (child != panel.getChildComponent (sequencer) && child->isVisible())
+        {
+            EXPECT_FALSE (bounds.intersects (child->getBounds())) << child->getBounds().toString();
+        }
+    }
     theme::setSkin (0);
 }
 

@@ -19,13 +19,13 @@
 // Windows build keeps its data under the shell's application-data folder instead, which no
 // process can move for itself: scripts/snapshot --windows runs it under Wine with a new, empty one.
 
+#include "EditorSceneKit.h"
 #include "MessagePump.h"
 #include "editor/PlinkwellEditor.h"
 #include "editor/PresetBrowser.h"
 #include "editor/Skins.h"
 #include "editor/Stepper.h"
 #include "engine/PlinkwellProcessor.h"
-#include "model/PatternGenerator.h"
 #include "model/SettingsStore.h"
 #include "model/UserPresetFile.h"
 
@@ -88,41 +88,6 @@ bool parse (const juce::StringArray& args, Options& options)
            && (options.pattern.isEmpty() || options.pattern == "generate" || options.pattern == "long")
            && (options.menu.isEmpty() || juce::StringArray { "gear", "colour", "stepper" }.contains (options.menu))
            && (options.message.isEmpty() || options.message == "updates");
-}
-
-/** A Deep House pattern from a fixed seed; the long one doubled to 32 steps, with three lanes
-    cut shorter so that shaded steps and loop ends show. */
-Pattern snapshotPattern (const juce::String& kind)
-{
-    juce::Random random (20240611);
-    auto pattern = generatePattern (1, random, true, nullptr);
-
-    if (kind == "long")
-    {
-        doublePattern (pattern);
-        pattern.lanes[LaneIndex::note].len = 24;
-        pattern.lanes[LaneIndex::cutoff].len = 20;
-        pattern.lanes[LaneIndex::chance].len = 27;
-    }
-
-    return pattern;
-}
-
-void holdNote (PlinkwellProcessor& processor, int note, int blocks)
-{
-    constexpr int block = 512;
-    processor.setRateAndBufferSizeDetails (48000.0, block);
-    processor.prepareToPlay (48000.0, block);
-    juce::AudioBuffer<float> buffer (2, block);
-
-    for (int i = 0; i < blocks; ++i)
-    {
-        juce::MidiBuffer midi;
-        if (i == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
 }
 
 void saveOwnPresets (PlinkwellProcessor& processor, int count)
@@ -271,16 +236,16 @@ int main (int argc, char** argv)
             PlinkwellProcessor processor;
 
             if (options.pattern.isNotEmpty())
-                processor.setPattern (snapshotPattern (options.pattern));
+                processor.setPattern (editorscene::pattern (options.pattern));
 
             if (options.playhead)
             {
                 processor.setParameterValue (ParameterIndex::seqOn, 1.0f);
-                holdNote (processor, options.playNote >= 0 ? options.playNote : 57, 70);
+                editorscene::holdNote (processor, options.playNote >= 0 ? options.playNote : 57, 70);
             }
             else if (options.playNote >= 0)
             {
-                holdNote (processor, options.playNote, 20);
+                editorscene::holdNote (processor, options.playNote, 20);
             }
 
             saveOwnPresets (processor, options.ownPresets);
