@@ -53,7 +53,7 @@ void sequencerPaintCached (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui; // outlives the rig, which needs its message manager
     Rig rig ((int) state.range (0));
     juce::Image image (juce::Image::ARGB, viewWidth, viewHeight, true, juce::NativeImageType());
-    rig.processor.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
+    rig.processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
 
     {
         juce::Graphics g (image);
@@ -65,7 +65,7 @@ void sequencerPaintCached (benchmark::State& state)
     for (auto _ : state)
     {
         ++step;
-        rig.processor.playheads.update ([&] (PlayheadFeedback& p)
+        rig.processor.feedback.playheads.update ([&] (PlayheadFeedback& p)
         {
             for (int lane = 0; lane < laneCount; ++lane)
                 p.laneSteps[(size_t) lane] = (step + lane) % (int) state.range (0);
@@ -88,7 +88,7 @@ void sequencerPlayheadStep (benchmark::State& state)
     const auto columns = (int) state.range (0);
     Rig rig (columns);
     juce::Image image (juce::Image::ARGB, viewWidth, viewHeight, true, juce::NativeImageType());
-    rig.processor.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
+    rig.processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
 
     {
         juce::Graphics g (image);

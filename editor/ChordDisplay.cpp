@@ -157,8 +157,8 @@ int ChordDisplay::currentChord() const
 void ChordDisplay::timerCallback()
 {
     // One read of each published group per tick; paint draws what was read here.
-    const auto played = processor.currentChord.read();
-    const auto sounding = processor.soundingNotes.read().words;
+    const auto played = processor.feedback.currentChord.read();
+    const auto sounding = processor.feedback.soundingNotes.read().words;
     const auto chord = currentChord();
 
     if (played.changeCount == seenChangeCount && sounding == seenSounding && chord == seenChord)

@@ -62,7 +62,7 @@ Meter::~Meter() = default;
 
 void Meter::timerCallback()
 {
-    auto peak = processor.peakLevel.load (std::memory_order_relaxed);
+    auto peak = processor.feedback.peakLevel.load (std::memory_order_relaxed);
 
     // A broken block must not pin the meter at full scale for good.
     if (! std::isfinite (peak))

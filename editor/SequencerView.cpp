@@ -356,7 +356,7 @@ void SequencerView::timerCallback()
 {
     // One read of the playheads per tick, so the lanes, the counter and the running flag all
     // come from the same step.
-    const auto shown = processor.playheads.read();
+    const auto shown = processor.feedback.playheads.read();
     const auto count = shown.stepCount;
     const auto running = shown.running;
 

@@ -106,12 +106,8 @@ public:
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster patternBroadcaster;
 
-    // Feedback values: written by the audio thread, polled by the editor without locking. What
-    // belongs together is published whole and read whole.
-    Published<ChordFeedback> currentChord;
-    Published<PlayheadFeedback> playheads;
-    Published<SoundingNotes> soundingNotes;
-    std::atomic<float> peakLevel { 0.0f };
+    // Written by the audio thread, polled by the editor without locking.
+    EngineFeedback feedback;
 
     /** The parameters' plain values by index (JUCE's atomics). */
     std::array<std::atomic<float>*, parameterCount> rawValues {};

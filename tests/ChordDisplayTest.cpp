@@ -83,7 +83,7 @@ struct ChordDisplayTest : ::testing::Test
     /** Publishes a chord as the audio thread does: the notes and a new change count at once. */
     void publishChord (const std::vector<int>& notes, int count = -1)
     {
-        processor.currentChord.update ([&] (ChordFeedback& chord)
+        processor.feedback.currentChord.update ([&] (ChordFeedback& chord)
         {
             for (size_t i = 0; i < chord.notes.size(); ++i)
                 chord.notes[i] = i < notes.size() ? notes[i] : -1;
@@ -95,7 +95,7 @@ struct ChordDisplayTest : ::testing::Test
     /** Changes the published root alone, then lets the display take it in. */
     void showRoot (int root)
     {
-        processor.currentChord.update ([root] (ChordFeedback& chord) { chord.root = root; });
+        processor.feedback.currentChord.update ([root] (ChordFeedback& chord) { chord.root = root; });
         publishChord ({});
         display->timerCallback();
     }
@@ -105,7 +105,7 @@ struct ChordDisplayTest : ::testing::Test
         SoundingNotes sounding;
         for (auto n : notes)
             sounding.words[(size_t) (n / 64)] |= uint64_t { 1 } << (n % 64);
-        processor.soundingNotes.publish (sounding);
+        processor.feedback.soundingNotes.publish (sounding);
     }
 
     int lowestKey() const { return display->keyAt (keysX (0.5f), lowerY); }
@@ -227,9 +227,9 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
 
     const Case cases[] = {
         { "nothing changed", [] (PlinkwellProcessor&) {}, 36 },
-        { "change count", [] (PlinkwellProcessor& p) { p.currentChord.update ([] (ChordFeedback& c) { ++c.changeCount; }); }, 12 },
-        { "sounding mask, upper word", [] (PlinkwellProcessor& p) { p.soundingNotes.publish ({ { 0, 1 } }); }, 12 },
-        { "sounding mask, lower word", [] (PlinkwellProcessor& p) { p.soundingNotes.publish ({ { 1, 0 } }); }, 12 },
+        { "change count", [] (PlinkwellProcessor& p) { p.feedback.currentChord.update ([] (ChordFeedback& c) { ++c.changeCount; }); }, 12 },
+        { "sounding mask, upper word", [] (PlinkwellProcessor& p) { p.feedback.soundingNotes.publish ({ { 0, 1 } }); }, 12 },
+        { "sounding mask, lower word", [] (PlinkwellProcessor& p) { p.feedback.soundingNotes.publish ({ { 1, 0 } }); }, 12 },
         { "chord parameter", [] (PlinkwellProcessor& p) { p.setParameterValue (ParameterIndex::chord, 7.0f); }, 12 },
     };
 
@@ -245,7 +245,7 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
 
         // Notes rewritten without a new count: a tick must not look at them unless something it
         // compares has moved.
-        processor.currentChord.update ([] (ChordFeedback& chord)
+        processor.feedback.currentChord.update ([] (ChordFeedback& chord)
         {
             for (size_t i = 0; i < chord.notes.size(); ++i)
                 chord.notes[i] = i == 0 ? 5 : -1;
@@ -293,7 +293,7 @@ TEST_F (ChordDisplayTest, RepaintsOnlyWhenWhatItShowsChanges)
     display->timerCallback();
     EXPECT_EQ (counter->repaints, 2) << "the keys were released";
 
-    processor.currentChord.update ([] (ChordFeedback& chord) { chord.root = 50; });
+    processor.feedback.currentChord.update ([] (ChordFeedback& chord) { chord.root = 50; });
     publishChord ({ 45, 48, 53 });
     display->timerCallback();
     EXPECT_EQ (counter->repaints, 3) << "another root";
@@ -409,7 +409,7 @@ TEST (ChordDisplayPlaying, PreviewPlaysThroughTheProcessorAndMovesTheKeyboard)
     // "m9" on 45 with the low root: 33 below 45, 48, 52, 55, 59.
     const std::vector<int> chord { 33, 45, 48, 52, 55, 59 };
     EXPECT_EQ (ProcessorRig::notesOf (out, true), chord);
-    EXPECT_EQ (rig.processor.currentChord.read().root, 45);
+    EXPECT_EQ (rig.processor.feedback.currentChord.read().root, 45);
 
     display.timerCallback();
     EXPECT_EQ (display.keyAt (keysX (0.5f), lowerY), 24) << "the lowest note 33 moves the window to 24..83";

@@ -647,7 +647,7 @@ TEST_F (WidgetTest, MeterLightsSegmentsFromMinus48To0Dbfs)
         SCOPED_TRACE (c.what);
         Meter meter (processor);
         meter.setSize (meterWidth, meterHeight);
-        processor.peakLevel = c.peak;
+        processor.feedback.peakLevel = c.peak;
         meter.timerCallback();
 
         EXPECT_EQ (paintedLitSegments (meter), firstSegments (c.lit));
@@ -670,9 +670,9 @@ TEST_F (WidgetTest, MeterFallsAboutOnePointFourDbPerTickBetweenPeaks)
         SCOPED_TRACE (c.ticks);
         Meter meter (processor);
         meter.setSize (meterWidth, meterHeight);
-        processor.peakLevel = 1.0f;
+        processor.feedback.peakLevel = 1.0f;
         meter.timerCallback();
-        processor.peakLevel = 0.0f;
+        processor.feedback.peakLevel = 0.0f;
 
         for (int i = 0; i < c.ticks; ++i)
             meter.timerCallback();

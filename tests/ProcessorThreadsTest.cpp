@@ -57,8 +57,8 @@ TEST (ProcessorThreads, PresetsStatesAndKeysChangedWhileAudioRendersLeaveTheStat
         letAudioRun();
 
         // What an editor polls, and what a host saves.
-        [[maybe_unused]] const auto shown = std::make_tuple (processor.currentChord.read(), processor.playheads.read(),
-                                                             processor.soundingNotes.read(), processor.peakLevel.load());
+        [[maybe_unused]] const auto shown = std::make_tuple (processor.feedback.currentChord.read(), processor.feedback.playheads.read(),
+                                                             processor.feedback.soundingNotes.read(), processor.feedback.peakLevel.load());
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         if (i == 0)

@@ -691,7 +691,7 @@ TEST_F (SequencerViewTest, PlayheadsFollowTheLaneStepsAndVanishWhenTheSequencerS
 
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
 
-    processor.playheads.update ([] (PlayheadFeedback& p)
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p)
     {
         p.laneSteps[steps] = 7;
         p.laneSteps[note] = 2;
@@ -704,15 +704,15 @@ TEST_F (SequencerViewTest, PlayheadsFollowTheLaneStepsAndVanishWhenTheSequencerS
     EXPECT_LT (brightness (outlineTop (note, 7)), 0.5f);
 
     // The steps move only when the counter does.
-    processor.playheads.update ([] (PlayheadFeedback& p) { p.laneSteps[steps] = 8; });
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.laneSteps[steps] = 8; });
     view->timerCallback();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
-    processor.playheads.update ([] (PlayheadFeedback& p) { p.stepCount = 8; });
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.stepCount = 8; });
     pumpMessages (80);
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
     EXPECT_GT (brightness (outlineTop (steps, 8)), 0.7f);
 
-    processor.playheads.update ([] (PlayheadFeedback& p) { p.running = false; });
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = false; });
     pumpMessages (80);
     EXPECT_LT (brightness (outlineTop (steps, 8)), 0.5f);
     EXPECT_LT (brightness (outlineTop (note, 2)), 0.5f);
@@ -728,7 +728,7 @@ TEST_F (SequencerViewTest, RepaintingOnlyThePlayheadsOldAndNewCellsGivesTheFullP
     handIn (pattern);
 
     const auto moveTo = [&] (bool running, std::array<int, laneCount> positions) {
-        processor.playheads.update ([&] (PlayheadFeedback& p)
+        processor.feedback.playheads.update ([&] (PlayheadFeedback& p)
         {
             p.laneSteps = positions;
             p.running = running;
@@ -789,7 +789,7 @@ TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
 
     // Edits and playheads leave it alone.
     click (cell (steps, 3));
-    processor.playheads.update ([] (PlayheadFeedback& p)
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p)
     {
         p.running = true;
         p.stepCount = 3;
