@@ -106,7 +106,7 @@ void BM_ChordDisplayPaintWhileSounding (benchmark::State& state)
 {
     PlinkwellProcessor processor;
     soundAChord (processor);
-    ChordDisplay display (processor);
+    ChordDisplay display (processor.editorLink());
     display.setSize (382, 206);
     display.timerCallback();
     juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);

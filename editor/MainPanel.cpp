@@ -98,9 +98,9 @@ const juce::String gearSign = juce::String::charToString ((juce::juce_wchar) 0x2
 
 constexpr int headerPollMs = 125;
 
-int roundedValue (PlinkwellProcessor& processor, int index)
+int roundedValue (const EditorLink& link, int index)
 {
-    return juce::roundToInt (processor.getParameterValue (index));
+    return juce::roundToInt (link.value (index));
 }
 } // namespace
 
@@ -115,10 +115,11 @@ void repaintTree (juce::Component& component)
 //==============================================================================
 MainPanel::MainPanel (PlinkwellProcessor& p)
     : processor (p),
-      chordGrid (p),
-      chordDisplay (p),
+      link (p.editorLink()),
+      chordGrid (link.parameter (ParameterIndex::chord)),
+      chordDisplay (link),
       sequencerView (p),
-      meter (p),
+      meter (link.feedback.peakLevel),
       browser (p)
 {
     // The first panel of the process takes the stored skin; later ones share the process's choice.
@@ -218,22 +219,22 @@ void MainPanel::addControl (int index, std::unique_ptr<juce::Component> control)
 
 void MainPanel::addKnob (int index, juce::Colour colour, const juce::String& label)
 {
-    addControl (index, std::make_unique<Knob> (processor, index, colour, label));
+    addControl (index, std::make_unique<Knob> (link.parameter (index), colour, label));
 }
 
 void MainPanel::addStepper (int index, juce::Colour colour, const juce::String& label)
 {
-    addControl (index, std::make_unique<Stepper> (processor, index, colour, label, true));
+    addControl (index, std::make_unique<Stepper> (link.parameter (index), colour, label, true));
 }
 
 void MainPanel::addSegmented (int index, juce::Colour colour, bool vertical)
 {
-    addControl (index, std::make_unique<Segmented> (processor, index, colour, vertical));
+    addControl (index, std::make_unique<Segmented> (link.parameter (index), colour, vertical));
 }
 
 void MainPanel::addSwitch (int index, juce::Colour colour, const juce::String& label)
 {
-    addControl (index, std::make_unique<Switch> (processor, index, label, colour));
+    addControl (index, std::make_unique<Switch> (link.parameter (index), label, colour));
 }
 
 void MainPanel::setControlBounds (int index, int x, int y, int w, int h)
@@ -318,8 +319,8 @@ void MainPanel::timerCallback()
         repaintTree (*this);
     }
 
-    const auto chord = roundedValue (processor, ParameterIndex::chord);
-    const auto engine = roundedValue (processor, ParameterIndex::source);
+    const auto chord = roundedValue (link, ParameterIndex::chord);
+    const auto engine = roundedValue (link, ParameterIndex::source);
 
     if (chord != lastChord || engine != lastEngine)
     {
@@ -387,7 +388,7 @@ void MainPanel::showBrowser()
 
 int MainPanel::backgroundKey() const
 {
-    const auto chord = juce::jlimit (0, chordTypeCount - 1, roundedValue (processor, ParameterIndex::chord));
+    const auto chord = juce::jlimit (0, chordTypeCount - 1, roundedValue (link, ParameterIndex::chord));
     const auto family = (int) chordTypes()[(size_t) chord].family;
-    return family * 16 + roundedValue (processor, ParameterIndex::source);
+    return family * 16 + roundedValue (link, ParameterIndex::source);
 }

@@ -9,6 +9,7 @@
 #include "editor/UpdateBanner.h"
 #include "editor/updates/Checker.h"
 #include "editor/updates/Release.h"
+#include "engine/EditorLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -124,7 +125,9 @@ private:
     void setControlBounds (int index, int x, int y, int w, int h);
     void createControls();
 
+    // The processor for what the panel does to it (presets); the link for what its views read.
     PlinkwellProcessor& processor;
+    EditorLink link;
     theme::Look look;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::map<int, juce::Component*> controlByParam;

@@ -2,7 +2,6 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
 
 #include <cmath>
 
@@ -53,7 +52,7 @@ juce::Colour segmentColour (int segment)
 }
 } // namespace
 
-Meter::Meter (PlinkwellProcessor& owner) : processor (owner)
+Meter::Meter (const std::atomic<float>& peak) : peakLevel (peak)
 {
     startTimer (tickMilliseconds);
 }
@@ -62,7 +61,7 @@ Meter::~Meter() = default;
 
 void Meter::timerCallback()
 {
-    auto peak = processor.feedback.peakLevel.load (std::memory_order_relaxed);
+    auto peak = peakLevel.load (std::memory_order_relaxed);
 
     // A broken block must not pin the meter at full scale for good.
     if (! std::isfinite (peak))

@@ -105,11 +105,11 @@ float wheelStep (int lane) noexcept
 SequencerView::SequencerView (PlinkwellProcessor& p)
     : processor (p),
       workingPattern (legalPattern (p.getPattern())),
-      seqOnSwitch (p, ParameterIndex::seqOn, "SEQ ON", palette::gold),
-      rateStepper (p, ParameterIndex::seqRate, palette::gold, {}, false),
-      swingStepper (p, ParameterIndex::swing, palette::gold, {}, false),
-      rootStepper (p, ParameterIndex::rootNote, palette::blue, {}, false),
-      runSelector (p, ParameterIndex::seqTrigger, palette::gold, false)
+      seqOnSwitch (findParameter (p.valueTreeState, ParameterIndex::seqOn), "SEQ ON", palette::gold),
+      rateStepper (findParameter (p.valueTreeState, ParameterIndex::seqRate), palette::gold, {}, false),
+      swingStepper (findParameter (p.valueTreeState, ParameterIndex::swing), palette::gold, {}, false),
+      rootStepper (findParameter (p.valueTreeState, ParameterIndex::rootNote), palette::blue, {}, false),
+      runSelector (findParameter (p.valueTreeState, ParameterIndex::seqTrigger), palette::gold, false)
 {
     updateDoubleButton();
 

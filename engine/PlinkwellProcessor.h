@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineFeedback.h"
+#include "engine/EditorLink.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Drive.h"
 #include "engine/effects/MasterStage.h"
@@ -111,6 +111,9 @@ public:
 
     /** The parameters' plain values by index (JUCE's atomics). */
     std::array<std::atomic<float>*, parameterCount> rawValues {};
+
+    /** What the editor's views read: the parameters, the feedback and the on-screen keyboard. */
+    EditorLink editorLink() noexcept { return { valueTreeState, rawValues, feedback, keyboardState }; }
 
     //==========================================================================
     /** Silence costs nothing: a slice with no voice sounding, no MIDI, no sequencer step and every

@@ -75,7 +75,7 @@ struct ChordDisplayTest : ::testing::Test
 
     std::unique_ptr<ChordDisplay> makeDisplay()
     {
-        auto d = std::make_unique<ChordDisplay> (processor);
+        auto d = std::make_unique<ChordDisplay> (processor.editorLink());
         d->setSize (displayWidth, displayHeight);
         return d;
     }
@@ -400,7 +400,7 @@ TEST (ChordDisplayPlaying, PreviewPlaysThroughTheProcessorAndMovesTheKeyboard)
 {
     ProcessorRig rig;
     rig.set (ParameterIndex::lowRoot, 1.0f); // adds the root an octave below the chord
-    ChordDisplay display (rig.processor);
+    ChordDisplay display (rig.processor.editorLink());
     display.setSize (displayWidth, displayHeight);
 
     display.mouseDown (mousekit::at (display, keysX (5.5f), lowerY)); // A1, note 45
