@@ -69,8 +69,7 @@ void BM_MainPanelPaintAfterSkinChange (benchmark::State& state)
 
     for (auto _ : state)
     {
-        theme::setSkin (++turn % 2);
-        open.editor.getPanel().timerCallback();
+        theme::setSkin (++turn % 2); // every open panel re-tints and drops its pictures at once
         open.paint();
     }
 

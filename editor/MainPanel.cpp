@@ -3,7 +3,6 @@
 #include "editor/Knob.h"
 #include "editor/Palette.h"
 #include "editor/Segmented.h"
-#include "editor/Skins.h"
 #include "editor/Stepper.h"
 #include "editor/Switch.h"
 #include "engine/PlinkwellProcessor.h"
@@ -130,7 +129,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     }
 
     look.applySkin();
-    lastSkinGeneration = theme::skinGeneration();
+    theme::addSkinListener (this);
     setLookAndFeel (&look);
 
     for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView, &meter,
@@ -188,6 +187,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
 
 MainPanel::~MainPanel()
 {
+    theme::removeSkinListener (this);
     setLookAndFeel (nullptr);
 }
 
@@ -284,10 +284,9 @@ void MainPanel::paint (juce::Graphics& g)
         const auto width = juce::roundToInt ((float) canvasWidth * pixelScale);
         const auto height = juce::roundToInt ((float) canvasHeight * pixelScale);
 
-        if (fixedLayer.isNull() || fixedLayerScale != pixelScale || fixedLayerSkin != theme::skinGeneration())
+        if (fixedLayer.isNull() || fixedLayerScale != pixelScale)
         {
             fixedLayerScale = pixelScale;
-            fixedLayerSkin = theme::skinGeneration();
             fixedLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
             juce::Graphics layerGraphics (fixedLayer);
             layerGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
@@ -311,14 +310,6 @@ void MainPanel::timerCallback()
         || favoritesGeneration() != cachedFavoritesGeneration)
         refreshHeader();
 
-    if (theme::skinGeneration() != lastSkinGeneration)
-    {
-        lastSkinGeneration = theme::skinGeneration();
-        look.applySkin();
-        backgroundCache = {};
-        repaintTree (*this);
-    }
-
     const auto chord = roundedValue (link, ParameterIndex::chord);
     const auto engine = roundedValue (link, ParameterIndex::source);
 
@@ -328,6 +319,14 @@ void MainPanel::timerCallback()
         lastEngine = engine;
         repaint();
     }
+}
+
+void MainPanel::skinChanged()
+{
+    look.applySkin();
+    fixedLayer = {};
+    backgroundCache = {};
+    repaintTree (*this);
 }
 
 void MainPanel::refreshHeader()

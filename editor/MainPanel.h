@@ -6,6 +6,7 @@
 #include "editor/Meter.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SequencerView.h"
+#include "editor/Skins.h"
 #include "editor/UpdateBanner.h"
 #include "editor/updates/Checker.h"
 #include "editor/updates/Release.h"
@@ -23,7 +24,8 @@ class PlinkwellProcessor;
 /** The editor's one child: every control of the instrument on a fixed 1400 x 900 canvas that
     the editor scales as one picture. Its static picture is drawn once into a cached image. */
 class MainPanel : public juce::Component,
-                  private juce::Timer
+                  private juce::Timer,
+                  private theme::SkinListener
 {
 public:
     static constexpr int canvasWidth = 1400;
@@ -37,9 +39,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Polls the preset name and modified mark, the favourites' write count, the skin generation
-        and the chord and source that pick the cached background. Public so that a skin chosen
-        here applies at once. */
+    /** Polls the preset name and modified mark, the favourites' write count and the chord and
+        source that pick the cached background. */
     void timerCallback() override;
 
     void refreshHeader();
@@ -124,6 +125,9 @@ private:
     void addControl (int index, std::unique_ptr<juce::Component> control);
     void setControlBounds (int index, int x, int y, int w, int h);
     void createControls();
+    /** A skin chosen in any editor of the process: re-tints the look, drops both cached
+        pictures and repaints the whole tree. */
+    void skinChanged() override;
 
     // The processor for what the panel does to it (presets); the link for what its views read.
     PlinkwellProcessor& processor;
@@ -187,8 +191,6 @@ private:
     // of another family redraws one card, not the whole panel.
     juce::Image fixedLayer;
     float fixedLayerScale = 0.0f;
-    int fixedLayerSkin = -1;
-    int lastSkinGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPanel)
 };

@@ -2,7 +2,6 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
-#include "editor/Skins.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
 #include "model/PatternGenerator.h"
@@ -134,11 +133,13 @@ SequencerView::SequencerView (PlinkwellProcessor& p)
     doubleButton.setTooltip ("Double the loop: every lane twice as long, its steps repeated");
 
     processor.patternBroadcaster.addChangeListener (this);
+    theme::addSkinListener (this);
     startTimer (pollIntervalMs);
 }
 
 SequencerView::~SequencerView()
 {
+    theme::removeSkinListener (this);
     processor.patternBroadcaster.removeChangeListener (this);
     stopTimer();
 }
@@ -350,6 +351,12 @@ void SequencerView::takeProcessorPattern()
 void SequencerView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     takeProcessorPattern();
+}
+
+void SequencerView::skinChanged()
+{
+    staticLayer = {};
+    repaint();
 }
 
 void SequencerView::timerCallback()
@@ -643,7 +650,7 @@ void SequencerView::resized()
 bool SequencerView::staticLayerIsStale (float pixelScale) const noexcept
 {
     return staticLayer.isNull() || std::abs (pixelScale - staticLayerScale) > 0.01f
-           || visibleSteps() != staticLayerSteps || theme::skinGeneration() != staticLayerSkin
+           || visibleSteps() != staticLayerSteps
            || staticLayer.getWidth() != juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale))
            || staticLayer.getHeight() != juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale));
 }
@@ -657,7 +664,6 @@ void SequencerView::paint (juce::Graphics& g)
     {
         staticLayerScale = scale;
         staticLayerSteps = visible;
-        staticLayerSkin = theme::skinGeneration();
         staticLayer = juce::Image (juce::Image::ARGB,
                                    juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
                                    juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Segmented.h"
+#include "editor/Skins.h"
 #include "editor/Stepper.h"
 #include "editor/Switch.h"
 #include "model/Pattern.h"
@@ -15,7 +16,8 @@ class PlinkwellProcessor;
     header controls and buttons, and the playheads of a running sequencer. */
 class SequencerView : public juce::Component,
                       private juce::Timer,
-                      private juce::ChangeListener
+                      private juce::ChangeListener,
+                      private theme::SkinListener
 {
 public:
     explicit SequencerView (PlinkwellProcessor& processor);
@@ -79,6 +81,8 @@ public:
     void timerCallback() override;
     /** A pattern set from anywhere (preset, state, an edit): show the processor's copy. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** The static layer was drawn in the old skin: drawn again at the next paint. */
+    void skinChanged() override;
 
     /** Everything that changes only with the scale, the skin or the column count. */
     void drawStaticLayer (juce::Graphics& g) const;
@@ -123,7 +127,6 @@ private:
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
     int staticLayerSteps = 0;
-    int staticLayerSkin = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerView)
 };

@@ -219,21 +219,33 @@ TEST_F (MainPanelTest, ChordCardTakesTheFamilyColourOfTheChosenChord)
     }
 }
 
-TEST_F (MainPanelTest, SkinChosenElsewhereReachesThePanelOnItsNextTick)
+TEST_F (MainPanelTest, SkinChosenAnywhereReachesEveryOpenPanelAtOnce)
 {
+    // A second editor of another instance stays open; a third one closes before the choice.
+    PlinkwellProcessor otherInstance;
+    MainPanel otherPanel (otherInstance);
+    otherPanel.setBounds (0, 0, 1400, 900);
+    {
+        PlinkwellProcessor closedInstance;
+        MainPanel closedPanel (closedInstance);
+    }
+
     // A bare stretch of the background between the cards and the sequencer.
     const auto skinHue = theme::skinAt (3).hue;
     const auto before = paintPanel (*panel).getPixelAt (700, 394);
     EXPECT_GT (std::abs (before.getHue() - skinHue), 0.15f);
 
     theme::setSkin (theme::skinIndex ("DUB GREEN"));
-    panel->timerCallback();
-    EXPECT_EQ (panel->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
-               theme::tint (juce::Colour (0xff15171b)));
 
-    const auto after = paintPanel (*panel).getPixelAt (700, 394);
-    EXPECT_GT (after.getSaturation(), before.getSaturation());
-    EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
+    for (auto* open : { panel.get(), &otherPanel })
+    {
+        EXPECT_EQ (open->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
+                   theme::tint (juce::Colour (0xff15171b)));
+
+        const auto after = paintPanel (*open).getPixelAt (700, 394);
+        EXPECT_GT (after.getSaturation(), before.getSaturation());
+        EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
+    }
 }
 
 /** Needs a process in which no panel has chosen a skin yet: CTest runs every test in its own. */
