@@ -107,7 +107,7 @@ void BM_ChordDisplayPaintWhileSounding (benchmark::State& state)
     soundAChord (processor);
     ChordDisplay display (processor.editorLink());
     display.setSize (382, 206);
-    display.timerCallback();
+    display.refresh();
     juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
 
     for (auto _ : state)

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr int keyCount = 60;
-constexpr int pollIntervalMs = 33;
 constexpr float previewVelocity = 0.85f;
 constexpr int previewChannel = 1;
 
@@ -74,7 +73,6 @@ ChordDisplay::ChordDisplay (const EditorLink& link)
       keyboardState (link.keyboardState),
       chordValue (*link.rawValues[(size_t) ParameterIndex::chord])
 {
-    startTimer (pollIntervalMs);
 }
 
 ChordDisplay::~ChordDisplay()
@@ -155,7 +153,7 @@ int ChordDisplay::currentChord() const
     return juce::roundToInt (chordValue.load());
 }
 
-void ChordDisplay::timerCallback()
+void ChordDisplay::refresh()
 {
     // One read of each published group per tick; paint draws what was read here.
     const auto played = feedback.currentChord.read();

@@ -10,8 +10,7 @@
 
 /** The "NOW PLAYING" screen: the last chord's root, symbol and notes over a 60-key keyboard
     that follows the chord's octave and previews notes through the on-screen keyboard state. */
-class ChordDisplay : public juce::Component,
-                     private juce::Timer
+class ChordDisplay : public juce::Component
 {
 public:
     /** Reads the chord, the sounding notes and the chord parameter; previews into the keyboard state. */
@@ -29,8 +28,9 @@ public:
     /** Whether the note sounded at the last tick. */
     bool isNoteSounding (int note) const;
 
-    /** Polls the feedback and repaints only when something changed. */
-    void timerCallback() override;
+    /** Reads the feedback and repaints only when something changed; the panel's refresh tick
+        calls it every 33 ms. */
+    void refresh();
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;

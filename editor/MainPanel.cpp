@@ -95,7 +95,10 @@ const juce::String starFilled = juce::String::charToString ((juce::juce_wchar) 0
 const juce::String starHollow = juce::String::charToString ((juce::juce_wchar) 0x2606);
 const juce::String gearSign = juce::String::charToString ((juce::juce_wchar) 0x2699);
 
-constexpr int headerPollMs = 125;
+// The views follow what plays at about 30 frames a second; the header and the background's
+// chord and source, which change at the pace of a hand, every fourth tick (132 ms).
+constexpr int refreshIntervalMs = 33;
+constexpr int ticksPerPoll = 4;
 
 int roundedValue (const EditorLink& link, int index)
 {
@@ -182,11 +185,13 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     refreshHeader();
     showCachedRelease();
     scheduleAutomaticCheck();
-    startTimer (headerPollMs);
+    startTimer (refreshIntervalMs);
 }
 
 MainPanel::~MainPanel()
 {
+    // The timer base outlives the members it ticks.
+    stopTimer();
     theme::removeSkinListener (this);
     setLookAndFeel (nullptr);
 }
@@ -306,10 +311,27 @@ void MainPanel::paint (juce::Graphics& g)
 //==============================================================================
 void MainPanel::timerCallback()
 {
+    chordDisplay.refresh();
+    sequencerView.refresh();
+    meter.refresh();
+
+    if (++ticksSincePoll < ticksPerPoll)
+        return;
+
+    ticksSincePoll = 0;
+    pollHeader();
+    pollChordAndSource();
+}
+
+void MainPanel::pollHeader()
+{
     if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified
         || favoritesGeneration() != cachedFavoritesGeneration)
         refreshHeader();
+}
 
+void MainPanel::pollChordAndSource()
+{
     const auto chord = roundedValue (link, ParameterIndex::chord);
     const auto engine = roundedValue (link, ParameterIndex::source);
 

@@ -15,8 +15,6 @@ namespace
 {
 namespace palette = theme::palette;
 
-constexpr int pollIntervalMs = 33;
-
 // Lane rows: the STEPS row is taller, the others share one height, with a 3-pixel gap.
 constexpr float firstLaneTop = 42.0f;
 constexpr float stepsLaneHeight = 32.0f;
@@ -134,14 +132,12 @@ SequencerView::SequencerView (PlinkwellProcessor& p)
 
     processor.patternBroadcaster.addChangeListener (this);
     theme::addSkinListener (this);
-    startTimer (pollIntervalMs);
 }
 
 SequencerView::~SequencerView()
 {
     theme::removeSkinListener (this);
     processor.patternBroadcaster.removeChangeListener (this);
-    stopTimer();
 }
 
 //==============================================================================
@@ -359,7 +355,7 @@ void SequencerView::skinChanged()
     repaint();
 }
 
-void SequencerView::timerCallback()
+void SequencerView::refresh()
 {
     // One read of the playheads per tick, so the lanes, the counter and the running flag all
     // come from the same step.

@@ -15,7 +15,6 @@ class PlinkwellProcessor;
 /** The pattern editor: eight lanes of step cells with their lengths and dice, the sequencer's
     header controls and buttons, and the playheads of a running sequencer. */
 class SequencerView : public juce::Component,
-                      private juce::Timer,
                       private juce::ChangeListener,
                       private theme::SkinListener
 {
@@ -76,9 +75,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
-    /** Polls the step counter and the running flag; when one of them moved, repaints the cells
-        that a playhead left or entered. */
-    void timerCallback() override;
+    /** Reads the step counter and the running flag; when one of them moved, repaints the cells
+        that a playhead left or entered. The panel's refresh tick calls it every 33 ms. */
+    void refresh();
     /** A pattern set from anywhere (preset, state, an edit): show the processor's copy. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** The static layer was drawn in the old skin: drawn again at the next paint. */

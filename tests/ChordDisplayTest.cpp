@@ -97,7 +97,7 @@ struct ChordDisplayTest : ::testing::Test
     {
         processor.feedback.currentChord.update ([root] (ChordFeedback& chord) { chord.root = root; });
         publishChord ({});
-        display->timerCallback();
+        display->refresh();
     }
 
     void setSounding (const std::vector<int>& notes)
@@ -206,11 +206,11 @@ TEST_F (ChordDisplayTest, KeyboardFollowsTheOctaveOfTheLowestChordNote)
     {
         SCOPED_TRACE (c.what);
         publishChord ({ 12, 13 }); // a window of 12..71 first, so that every case must move it
-        display->timerCallback();
+        display->refresh();
         ASSERT_EQ (lowestKey(), 12);
 
         publishChord (c.notes, c.count);
-        display->timerCallback();
+        display->refresh();
         EXPECT_EQ (lowestKey(), c.lowKey);
         EXPECT_EQ (highestKey(), c.lowKey + 59);
     }
@@ -240,7 +240,7 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
         setSounding ({});
         publishChord ({ 45, 48 });
         display = makeDisplay();
-        display->timerCallback();
+        display->refresh();
         ASSERT_EQ (lowestKey(), 36);
 
         // Notes rewritten without a new count: a tick must not look at them unless something it
@@ -252,7 +252,7 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
         });
 
         c.change (processor);
-        display->timerCallback();
+        display->refresh();
         EXPECT_EQ (lowestKey(), c.lowKey);
     }
 }
@@ -274,28 +274,28 @@ TEST_F (ChordDisplayTest, RepaintsOnlyWhenWhatItShowsChanges)
     display->setVisible (true);                 // JUCE drops repaints of hidden components
     publishChord ({ 45, 48, 52 });
     setSounding ({ 45, 48, 52 });
-    display->timerCallback();
+    display->refresh();
     counter->repaints = 0;
 
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 0) << "nothing changed";
 
     // The sequencer's next step triggers the very same chord: the count moves, the picture not.
     publishChord ({ 45, 48, 52 });
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 0) << "the same chord again";
 
     publishChord ({ 45, 48, 53 });
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 1) << "another chord";
 
     setSounding ({});
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 2) << "the keys were released";
 
     processor.feedback.currentChord.update ([] (ChordFeedback& chord) { chord.root = 50; });
     publishChord ({ 45, 48, 53 });
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 3) << "another root";
 }
 
@@ -304,7 +304,7 @@ TEST_F (ChordDisplayTest, SoundingNotesAreThoseOfTheLastTick)
     setSounding ({ 0, 48, 63, 64, 127 });
     EXPECT_FALSE (display->isNoteSounding (48)) << "not before a tick";
 
-    display->timerCallback();
+    display->refresh();
     for (int n = 0; n < 128; ++n)
     {
         SCOPED_TRACE (n);
@@ -315,7 +315,7 @@ TEST_F (ChordDisplayTest, SoundingNotesAreThoseOfTheLastTick)
 
     setSounding ({});
     EXPECT_TRUE (display->isNoteSounding (48)) << "until the next tick";
-    display->timerCallback();
+    display->refresh();
     EXPECT_FALSE (display->isNoteSounding (48));
 }
 
@@ -411,7 +411,7 @@ TEST (ChordDisplayPlaying, PreviewPlaysThroughTheProcessorAndMovesTheKeyboard)
     EXPECT_EQ (ProcessorRig::notesOf (out, true), chord);
     EXPECT_EQ (rig.processor.feedback.currentChord.read().root, 45);
 
-    display.timerCallback();
+    display.refresh();
     EXPECT_EQ (display.keyAt (keysX (0.5f), lowerY), 24) << "the lowest note 33 moves the window to 24..83";
     for (int n = 0; n < 128; ++n)
     {
@@ -428,7 +428,7 @@ TEST_F (ChordDisplayTest, SoundingKeysAreLitAndChordKeysTinted)
     const auto accent = familyColour (ChordFamily::Minor);
     publishChord ({ 45, 48, 51 });
     setSounding ({ 48, 46 });
-    display->timerCallback();
+    display->refresh();
 
     const auto image = mousekit::paint (*display);
     auto whiteKeyAt = [&] (float q) { return image.getPixelAt ((int) keysX (q + 0.5f), (int) lowerY); };
@@ -456,7 +456,7 @@ TEST_F (ChordDisplayTest, SoundingKeysAreLitAndChordKeysTinted)
     // The next tick after the chord ends puts every key back.
     setSounding ({});
     publishChord ({});
-    display->timerCallback();
+    display->refresh();
     const auto after = mousekit::paint (*display);
     EXPECT_LT (after.getPixelAt ((int) keysX (7.5f), (int) lowerY).getSaturation(), 0.05f);
     EXPECT_LT (after.getPixelAt ((int) keysX (6.0f), (int) upperY).getBrightness(), 0.25f);
@@ -484,7 +484,7 @@ TEST_F (ChordDisplayTest, OctaveLabelsShowWholeOnTheirKeysInEveryWindow)
     {
         SCOPED_TRACE (window.lowestNote);
         publishChord ({ window.lowestNote });
-        display->timerCallback();
+        display->refresh();
 
         juce::Image image (juce::Image::ARGB, (int) zoom * displayWidth, (int) zoom * displayHeight, true);
         {

@@ -649,7 +649,7 @@ TEST_F (WidgetTest, MeterLightsSegmentsFromMinus48To0Dbfs)
         Meter meter (processor.feedback.peakLevel);
         meter.setSize (meterWidth, meterHeight);
         processor.feedback.peakLevel = c.peak;
-        meter.timerCallback();
+        meter.refresh();
 
         EXPECT_EQ (paintedLitSegments (meter), firstSegments (c.lit));
     }
@@ -672,11 +672,11 @@ TEST_F (WidgetTest, MeterFallsAboutOnePointFourDbPerTickBetweenPeaks)
         Meter meter (processor.feedback.peakLevel);
         meter.setSize (meterWidth, meterHeight);
         processor.feedback.peakLevel = 1.0f;
-        meter.timerCallback();
+        meter.refresh();
         processor.feedback.peakLevel = 0.0f;
 
         for (int i = 0; i < c.ticks; ++i)
-            meter.timerCallback();
+            meter.refresh();
 
         EXPECT_EQ (paintedLitSegments (meter), firstSegments (c.lit));
     }

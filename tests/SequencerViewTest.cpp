@@ -698,22 +698,22 @@ TEST_F (SequencerViewTest, PlayheadsFollowTheLaneStepsAndVanishWhenTheSequencerS
         p.stepCount = 7;
         p.running = true;
     });
-    view->timerCallback();
+    view->refresh();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
     EXPECT_GT (brightness (outlineTop (note, 2)), 0.6f);
     EXPECT_LT (brightness (outlineTop (note, 7)), 0.5f);
 
     // The steps move only when the counter does.
     processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.laneSteps[steps] = 8; });
-    view->timerCallback();
+    view->refresh();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
     processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.stepCount = 8; });
-    pumpMessages (80);
+    view->refresh();
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
     EXPECT_GT (brightness (outlineTop (steps, 8)), 0.7f);
 
     processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = false; });
-    pumpMessages (80);
+    view->refresh();
     EXPECT_LT (brightness (outlineTop (steps, 8)), 0.5f);
     EXPECT_LT (brightness (outlineTop (note, 2)), 0.5f);
 }
@@ -734,7 +734,7 @@ TEST_F (SequencerViewTest, RepaintingOnlyThePlayheadsOldAndNewCellsGivesTheFullP
             p.running = running;
             ++p.stepCount;
         });
-        view->timerCallback();
+        view->refresh();
     };
 
     const struct
@@ -794,7 +794,7 @@ TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
         p.running = true;
         p.stepCount = 3;
     });
-    view->timerCallback();
+    view->refresh();
     EXPECT_FALSE (view->staticLayerIsStale (1.0f));
 
     click (lengthBoxPoint (reverb, true));
