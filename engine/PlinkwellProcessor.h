@@ -101,6 +101,12 @@ public:
     void setPattern (const Pattern& pattern);
     Pattern getPattern() const;
 
+    /** A property that the editor keeps on the root of the state tree, so that it travels with a
+        saved state ("uiScale"). Set and read only through these, under the lock that a host's
+        save and restore take around the tree. Message thread. */
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+    juce::var getStateProperty (const juce::Identifier& name, const juce::var& defaultValue) const;
+
     //==========================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
     juce::MidiKeyboardState keyboardState;
@@ -274,6 +280,11 @@ private:
     // own: each side holds this lock for the copies alone, and never while calling out to the
     // host. The audio thread never takes it.
     mutable juce::CriticalSection presetStateLock;
+
+    // A host may save or restore the state on a thread of its own while the editor writes its
+    // property into the tree: the copy, the replacement and that write exclude each other.
+    // JUCE's own lock around the tree is private to it.
+    mutable juce::CriticalSection stateTreeLock;
     Pattern editablePattern;
     ParameterValues baselineValues {};
     Pattern baselinePattern;
