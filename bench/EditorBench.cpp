@@ -69,8 +69,7 @@ void BM_MainPanelPaintAfterSkinChange (benchmark::State& state)
 
     for (auto _ : state)
     {
-        theme::setSkin (++turn % 2);
-        open.editor.getPanel().timerCallback();
+        theme::setSkin (++turn % 2); // every open panel re-tints and drops its pictures at once
         open.paint();
     }
 
@@ -106,9 +105,9 @@ void BM_ChordDisplayPaintWhileSounding (benchmark::State& state)
 {
     PlinkwellProcessor processor;
     soundAChord (processor);
-    ChordDisplay display (processor);
+    ChordDisplay display (processor.editorLink());
     display.setSize (382, 206);
-    display.timerCallback();
+    display.refresh();
     juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
 
     for (auto _ : state)

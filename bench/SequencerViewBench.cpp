@@ -11,7 +11,7 @@
    (fixed seed) of 16 or 32 columns: a whole paint while the playheads move over the cached
    static layer (the view and its header controls, as a repaint of the whole view draws them),
    the paint of one playhead step (only the cells the playheads left and entered, which is what
-   the view's timer asks to repaint), the static layer redrawn alone, and a drag across all 32
+   the view's refresh asks to repaint), the static layer redrawn alone, and a drag across all 32
    steps of a lane, each step handed to the processor. Aims: a cached paint within 3 ms, a
    redraw within 20 ms. */
 
@@ -53,7 +53,7 @@ void sequencerPaintCached (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui; // outlives the rig, which needs its message manager
     Rig rig ((int) state.range (0));
     juce::Image image (juce::Image::ARGB, viewWidth, viewHeight, true, juce::NativeImageType());
-    rig.processor.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
+    rig.processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
 
     {
         juce::Graphics g (image);
@@ -65,13 +65,13 @@ void sequencerPaintCached (benchmark::State& state)
     for (auto _ : state)
     {
         ++step;
-        rig.processor.playheads.update ([&] (PlayheadFeedback& p)
+        rig.processor.feedback.playheads.update ([&] (PlayheadFeedback& p)
         {
             for (int lane = 0; lane < laneCount; ++lane)
                 p.laneSteps[(size_t) lane] = (step + lane) % (int) state.range (0);
             p.stepCount = step;
         });
-        rig.view->timerCallback();
+        rig.view->refresh();
 
         juce::Graphics g (image);
         rig.view->paintEntireComponent (g, false);
@@ -88,7 +88,7 @@ void sequencerPlayheadStep (benchmark::State& state)
     const auto columns = (int) state.range (0);
     Rig rig (columns);
     juce::Image image (juce::Image::ARGB, viewWidth, viewHeight, true, juce::NativeImageType());
-    rig.processor.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
+    rig.processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = true; });
 
     {
         juce::Graphics g (image);

@@ -2,7 +2,6 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
 #include "model/ParameterLayout.h"
 
@@ -11,7 +10,6 @@
 namespace
 {
 constexpr int keyCount = 60;
-constexpr int pollIntervalMs = 33;
 constexpr float previewVelocity = 0.85f;
 constexpr int previewChannel = 1;
 
@@ -70,9 +68,11 @@ struct TriggeredChord
 };
 } // namespace
 
-ChordDisplay::ChordDisplay (PlinkwellProcessor& p) : processor (p)
+ChordDisplay::ChordDisplay (const EditorLink& link)
+    : feedback (link.feedback),
+      keyboardState (link.keyboardState),
+      chordValue (*link.rawValues[(size_t) ParameterIndex::chord])
 {
-    startTimer (pollIntervalMs);
 }
 
 ChordDisplay::~ChordDisplay()
@@ -150,15 +150,14 @@ bool ChordDisplay::isNoteSounding (int note) const
 
 int ChordDisplay::currentChord() const
 {
-    const auto* value = processor.rawValues[0];
-    return value != nullptr ? juce::roundToInt (value->load()) : 0;
+    return juce::roundToInt (chordValue.load());
 }
 
-void ChordDisplay::timerCallback()
+void ChordDisplay::refresh()
 {
     // One read of each published group per tick; paint draws what was read here.
-    const auto played = processor.currentChord.read();
-    const auto sounding = processor.soundingNotes.read().words;
+    const auto played = feedback.currentChord.read();
+    const auto sounding = feedback.soundingNotes.read().words;
     const auto chord = currentChord();
 
     if (played.changeCount == seenChangeCount && sounding == seenSounding && chord == seenChord)
@@ -191,7 +190,7 @@ void ChordDisplay::timerCallback()
 void ChordDisplay::releasePreview()
 {
     if (previewNote >= 0)
-        processor.keyboardState.noteOff (previewChannel, previewNote, 0.0f);
+        keyboardState.noteOff (previewChannel, previewNote, 0.0f);
 
     previewNote = -1;
 }
@@ -209,7 +208,7 @@ void ChordDisplay::mouseDown (const juce::MouseEvent& e)
     // A second press (another finger) must not leave the first note hanging.
     releasePreview();
     previewNote = n;
-    processor.keyboardState.noteOn (previewChannel, n, previewVelocity);
+    keyboardState.noteOn (previewChannel, n, previewVelocity);
 }
 
 void ChordDisplay::mouseUp (const juce::MouseEvent&)

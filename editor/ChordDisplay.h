@@ -1,21 +1,20 @@
 #pragma once
 
-#include "engine/EngineFeedback.h"
+#include "engine/EditorLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
-
-class PlinkwellProcessor;
 
 /** The "NOW PLAYING" screen: the last chord's root, symbol and notes over a 60-key keyboard
     that follows the chord's octave and previews notes through the on-screen keyboard state. */
-class ChordDisplay : public juce::Component,
-                     private juce::Timer
+class ChordDisplay : public juce::Component
 {
 public:
-    explicit ChordDisplay (PlinkwellProcessor& processor);
+    /** Reads the chord, the sounding notes and the chord parameter; previews into the keyboard state. */
+    explicit ChordDisplay (const EditorLink& link);
     ~ChordDisplay() override;
 
     /** The upper half, where the readout sits. */
@@ -29,8 +28,9 @@ public:
     /** Whether the note sounded at the last tick. */
     bool isNoteSounding (int note) const;
 
-    /** Polls the processor's feedback and repaints only when something changed. */
-    void timerCallback() override;
+    /** Reads the feedback and repaints only when something changed; the panel's refresh tick
+        calls it every 33 ms. */
+    void refresh();
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -40,7 +40,9 @@ private:
     int currentChord() const;
     void releasePreview();
 
-    PlinkwellProcessor& processor;
+    const EngineFeedback& feedback;
+    juce::MidiKeyboardState& keyboardState;
+    const std::atomic<float>& chordValue;
     int seenChangeCount = -1;
     int previewNote = -1;
     int seenChord = -1;

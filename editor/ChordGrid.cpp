@@ -1,9 +1,7 @@
 #include "editor/ChordGrid.h"
 
 #include "editor/DrawingKit.h"
-#include "editor/FindParameter.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
 
 #include <algorithm>
@@ -20,17 +18,14 @@ const juce::Colour labelShadow { 0x99000000 };
 const juce::Colour cellText { 0xede9ecf1 };
 } // namespace
 
-ChordGrid::ChordGrid (PlinkwellProcessor& processor)
+ChordGrid::ChordGrid (juce::RangedAudioParameter& chordParameter)
+    : attachment (chordParameter, [this] (float value)
+      {
+          selectedChord = juce::roundToInt (value);
+          repaint();
+      })
 {
-    if (auto* parameter = findParameter (processor, ParameterIndex::chord))
-    {
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-        {
-            selectedChord = juce::roundToInt (value);
-            repaint();
-        });
-        attachment->sendInitialUpdate();
-    }
+    attachment.sendInitialUpdate();
 }
 
 ChordGrid::~ChordGrid() = default;
@@ -149,6 +144,6 @@ void ChordGrid::mouseDown (const juce::MouseEvent& e)
     const auto i = cellAt (e.x, e.y);
 
     // The attachment skips a value equal to the current one, so re-clicking sends nothing.
-    if (i >= 0 && attachment != nullptr)
-        attachment->setValueAsCompleteGesture ((float) i);
+    if (i >= 0)
+        attachment.setValueAsCompleteGesture ((float) i);
 }

@@ -4,10 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class PlinkwellProcessor;
 
 /** All 42 chord types as keycaps, one row per family; a click selects the chord parameter. */
 class ChordGrid : public juce::Component
@@ -23,7 +20,8 @@ public:
         float h = 0.0f;
     };
 
-    explicit ChordGrid (PlinkwellProcessor& processor);
+    /** Shows and sets the chord parameter. */
+    explicit ChordGrid (juce::RangedAudioParameter& chordParameter);
     ~ChordGrid() override;
 
     /** The chord index of the cell holding the point, or -1. */
@@ -41,7 +39,7 @@ private:
     int selectedChord = 0;
     int hoveredChord = -1;
     // Declared last so that it goes first: its callback touches the members above.
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    juce::ParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordGrid)
 };

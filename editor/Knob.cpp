@@ -1,9 +1,9 @@
 #include "editor/Knob.h"
 
 #include "editor/DrawingKit.h"
-#include "editor/FindParameter.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
+#include "engine/EditorLink.h"
+#include "model/ParameterLayout.h"
 
 namespace
 {
@@ -14,9 +14,9 @@ constexpr int maxCaptionHeight = 14;
 int textHeight (int height) { return juce::jmin (height, maxTextHeight); }
 } // namespace
 
-Knob::Knob (PlinkwellProcessor& processor, int parameterIndex, juce::Colour accent, const juce::String& caption)
-    : index (parameterIndex),
-      label (caption.isEmpty() ? juce::String (getParameterSpec (parameterIndex).label) : caption),
+Knob::Knob (juce::RangedAudioParameter& parameter, juce::Colour accent, const juce::String& caption)
+    : index (parameterIndexOf (parameter)),
+      label (caption.isEmpty() ? juce::String (getParameterSpec (index).label) : caption),
       accentColour (accent)
 {
     const auto& spec = getParameterSpec (index);
@@ -38,15 +38,9 @@ Knob::Knob (PlinkwellProcessor& processor, int parameterIndex, juce::Colour acce
     slider.setPopupDisplayEnabled (false, false, nullptr, 2000);
     addAndMakeVisible (slider);
 
-    auto* parameter = findParameter (processor, index);
-    jassert (parameter != nullptr);
-
-    if (parameter != nullptr)
-    {
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
-        // The attachment sets its own return value; ours also takes Alt-click.
-        slider.setDoubleClickReturnValue (true, spec.defaultValue, resetModifiers);
-    }
+    attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, slider);
+    // The attachment sets its own return value; ours also takes Alt-click.
+    slider.setDoubleClickReturnValue (true, spec.defaultValue, resetModifiers);
 }
 
 Knob::~Knob() = default;

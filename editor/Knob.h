@@ -5,14 +5,12 @@
 
 #include <memory>
 
-class PlinkwellProcessor;
-
 /** A rotary control for one parameter, with its caption and value readout below. */
 class Knob : public juce::Component
 {
 public:
     /** An empty label shows the parameter's own short label. */
-    Knob (PlinkwellProcessor& processor, int index, juce::Colour accentColour, const juce::String& label);
+    Knob (juce::RangedAudioParameter& parameter, juce::Colour accentColour, const juce::String& label);
     ~Knob() override;
 
     void paint (juce::Graphics& g) override;

@@ -3,7 +3,6 @@
 #include "editor/Knob.h"
 #include "editor/Palette.h"
 #include "editor/Segmented.h"
-#include "editor/Skins.h"
 #include "editor/Stepper.h"
 #include "editor/Switch.h"
 #include "engine/PlinkwellProcessor.h"
@@ -96,11 +95,14 @@ const juce::String starFilled = juce::String::charToString ((juce::juce_wchar) 0
 const juce::String starHollow = juce::String::charToString ((juce::juce_wchar) 0x2606);
 const juce::String gearSign = juce::String::charToString ((juce::juce_wchar) 0x2699);
 
-constexpr int headerPollMs = 125;
+// The views follow what plays at about 30 frames a second; the header and the background's
+// chord and source, which change at the pace of a hand, every fourth tick (132 ms).
+constexpr int refreshIntervalMs = 33;
+constexpr int ticksPerPoll = 4;
 
-int roundedValue (PlinkwellProcessor& processor, int index)
+int roundedValue (const EditorLink& link, int index)
 {
-    return juce::roundToInt (processor.getParameterValue (index));
+    return juce::roundToInt (link.value (index));
 }
 } // namespace
 
@@ -115,10 +117,11 @@ void repaintTree (juce::Component& component)
 //==============================================================================
 MainPanel::MainPanel (PlinkwellProcessor& p)
     : processor (p),
-      chordGrid (p),
-      chordDisplay (p),
+      link (p.editorLink()),
+      chordGrid (link.parameter (ParameterIndex::chord)),
+      chordDisplay (link),
       sequencerView (p),
-      meter (p),
+      meter (link.feedback.peakLevel),
       browser (p)
 {
     // The first panel of the process takes the stored skin; later ones share the process's choice.
@@ -129,7 +132,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     }
 
     look.applySkin();
-    lastSkinGeneration = theme::skinGeneration();
+    theme::addSkinListener (this);
     setLookAndFeel (&look);
 
     for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView, &meter,
@@ -182,11 +185,14 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     refreshHeader();
     showCachedRelease();
     scheduleAutomaticCheck();
-    startTimer (headerPollMs);
+    startTimer (refreshIntervalMs);
 }
 
 MainPanel::~MainPanel()
 {
+    // The timer base outlives the members it ticks.
+    stopTimer();
+    theme::removeSkinListener (this);
     setLookAndFeel (nullptr);
 }
 
@@ -218,22 +224,22 @@ void MainPanel::addControl (int index, std::unique_ptr<juce::Component> control)
 
 void MainPanel::addKnob (int index, juce::Colour colour, const juce::String& label)
 {
-    addControl (index, std::make_unique<Knob> (processor, index, colour, label));
+    addControl (index, std::make_unique<Knob> (link.parameter (index), colour, label));
 }
 
 void MainPanel::addStepper (int index, juce::Colour colour, const juce::String& label)
 {
-    addControl (index, std::make_unique<Stepper> (processor, index, colour, label, true));
+    addControl (index, std::make_unique<Stepper> (link.parameter (index), colour, label, true));
 }
 
 void MainPanel::addSegmented (int index, juce::Colour colour, bool vertical)
 {
-    addControl (index, std::make_unique<Segmented> (processor, index, colour, vertical));
+    addControl (index, std::make_unique<Segmented> (link.parameter (index), colour, vertical));
 }
 
 void MainPanel::addSwitch (int index, juce::Colour colour, const juce::String& label)
 {
-    addControl (index, std::make_unique<Switch> (processor, index, label, colour));
+    addControl (index, std::make_unique<Switch> (link.parameter (index), label, colour));
 }
 
 void MainPanel::setControlBounds (int index, int x, int y, int w, int h)
@@ -283,10 +289,9 @@ void MainPanel::paint (juce::Graphics& g)
         const auto width = juce::roundToInt ((float) canvasWidth * pixelScale);
         const auto height = juce::roundToInt ((float) canvasHeight * pixelScale);
 
-        if (fixedLayer.isNull() || fixedLayerScale != pixelScale || fixedLayerSkin != theme::skinGeneration())
+        if (fixedLayer.isNull() || fixedLayerScale != pixelScale)
         {
             fixedLayerScale = pixelScale;
-            fixedLayerSkin = theme::skinGeneration();
             fixedLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
             juce::Graphics layerGraphics (fixedLayer);
             layerGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
@@ -306,20 +311,29 @@ void MainPanel::paint (juce::Graphics& g)
 //==============================================================================
 void MainPanel::timerCallback()
 {
+    chordDisplay.refresh();
+    sequencerView.refresh();
+    meter.refresh();
+
+    if (++ticksSincePoll < ticksPerPoll)
+        return;
+
+    ticksSincePoll = 0;
+    pollHeader();
+    pollChordAndSource();
+}
+
+void MainPanel::pollHeader()
+{
     if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified
         || favoritesGeneration() != cachedFavoritesGeneration)
         refreshHeader();
+}
 
-    if (theme::skinGeneration() != lastSkinGeneration)
-    {
-        lastSkinGeneration = theme::skinGeneration();
-        look.applySkin();
-        backgroundCache = {};
-        repaintTree (*this);
-    }
-
-    const auto chord = roundedValue (processor, ParameterIndex::chord);
-    const auto engine = roundedValue (processor, ParameterIndex::source);
+void MainPanel::pollChordAndSource()
+{
+    const auto chord = roundedValue (link, ParameterIndex::chord);
+    const auto engine = roundedValue (link, ParameterIndex::source);
 
     if (chord != lastChord || engine != lastEngine)
     {
@@ -327,6 +341,14 @@ void MainPanel::timerCallback()
         lastEngine = engine;
         repaint();
     }
+}
+
+void MainPanel::skinChanged()
+{
+    look.applySkin();
+    fixedLayer = {};
+    backgroundCache = {};
+    repaintTree (*this);
 }
 
 void MainPanel::refreshHeader()
@@ -387,7 +409,7 @@ void MainPanel::showBrowser()
 
 int MainPanel::backgroundKey() const
 {
-    const auto chord = juce::jlimit (0, chordTypeCount - 1, roundedValue (processor, ParameterIndex::chord));
+    const auto chord = juce::jlimit (0, chordTypeCount - 1, roundedValue (link, ParameterIndex::chord));
     const auto family = (int) chordTypes()[(size_t) chord].family;
-    return family * 16 + roundedValue (processor, ParameterIndex::source);
+    return family * 16 + roundedValue (link, ParameterIndex::source);
 }

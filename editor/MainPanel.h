@@ -6,9 +6,11 @@
 #include "editor/Meter.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SequencerView.h"
+#include "editor/Skins.h"
 #include "editor/UpdateBanner.h"
 #include "editor/updates/Checker.h"
 #include "editor/updates/Release.h"
+#include "engine/EditorLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,9 +22,11 @@
 class PlinkwellProcessor;
 
 /** The editor's one child: every control of the instrument on a fixed 1400 x 900 canvas that
-    the editor scales as one picture. Its static picture is drawn once into a cached image. */
+    the editor scales as one picture. Its static picture is drawn once into a cached image, and
+    its one timer keeps the whole editor in step with the processor. */
 class MainPanel : public juce::Component,
-                  private juce::Timer
+                  private juce::Timer,
+                  private theme::SkinListener
 {
 public:
     static constexpr int canvasWidth = 1400;
@@ -36,10 +40,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Polls the preset name and modified mark, the favourites' write count, the skin generation
-        and the chord and source that pick the cached background. Public so that a skin chosen
-        here applies at once. */
-    void timerCallback() override;
+    /** Refreshes the header when the preset name, its modified mark or the favourites changed. */
+    void pollHeader();
+    /** Repaints the panel when the chord or the source that pick the cached background changed. */
+    void pollChordAndSource();
 
     void refreshHeader();
     void stepPreset (int delta);
@@ -123,8 +127,18 @@ private:
     void addControl (int index, std::unique_ptr<juce::Component> control);
     void setControlBounds (int index, int x, int y, int w, int h);
     void createControls();
+    /** The editor's one refresh, every 33 ms: the chord display, the sequencer view and the meter
+        read what the audio thread published; every fourth tick the header and the background's
+        chord and source are polled too. Each reader returns when nothing changed, so an idle
+        editor repaints nothing. */
+    void timerCallback() override;
+    /** A skin chosen in any editor of the process: re-tints the look, drops both cached
+        pictures and repaints the whole tree. */
+    void skinChanged() override;
 
+    // The processor for what the panel does to it (presets); the link for what its views read.
     PlinkwellProcessor& processor;
+    EditorLink link;
     theme::Look look;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::map<int, juce::Component*> controlByParam;
@@ -177,6 +191,7 @@ private:
     int cachedFavoritesGeneration = -1;
     int lastChord = -1;
     int lastEngine = -1;
+    int ticksSincePoll = 0;
     juce::Image backgroundCache;
     float cachedScale = 0.0f;
     int cachedKey = -1;
@@ -184,8 +199,6 @@ private:
     // of another family redraws one card, not the whole panel.
     juce::Image fixedLayer;
     float fixedLayerScale = 0.0f;
-    int fixedLayerSkin = -1;
-    int lastSkinGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPanel)
 };

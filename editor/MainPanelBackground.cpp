@@ -2,7 +2,6 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
 #include "model/ParameterChoices.h"
 
@@ -112,7 +111,7 @@ void MainPanel::drawFixedLayer (juce::Graphics& g)
 // picture, so drawing them last gives the same pixels as drawing the cards in their order.
 void MainPanel::drawChordAndSourceLayer (juce::Graphics& g) const
 {
-    const auto chord = juce::jlimit (0, chordTypeCount - 1, juce::roundToInt (processor.getParameterValue (ParameterIndex::chord)));
+    const auto chord = juce::jlimit (0, chordTypeCount - 1, juce::roundToInt (link.value (ParameterIndex::chord)));
     theme::drawSection (g, { 14, 68, 570, 322 }, "CHORD", familyColour (chordTypes()[(size_t) chord].family));
 
     for (const auto& label : groupLabels)
@@ -121,5 +120,5 @@ void MainPanel::drawChordAndSourceLayer (juce::Graphics& g) const
 
     g.setColour (palette::labelGrey);
     g.setFont (theme::font (10.5f));
-    drawHelpText (g, engineHelpText (juce::roundToInt (processor.getParameterValue (ParameterIndex::source))), { 1024, 312, 270, 60 });
+    drawHelpText (g, engineHelpText (juce::roundToInt (link.value (ParameterIndex::source))), { 1024, 312, 270, 60 });
 }

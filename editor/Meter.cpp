@@ -2,7 +2,6 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
 
 #include <cmath>
 
@@ -12,7 +11,6 @@ constexpr int segmentCount = 24;
 constexpr float floorDb = -48.0f;
 // Per 33 ms tick the held level falls to 85 %, about 1.4 dB.
 constexpr float fallPerTick = 0.85f;
-constexpr int tickMilliseconds = 33;
 constexpr juce::uint8 unlitAlpha = 0x1f;
 
 /** The meter's travel, 0 at or below the floor, 1 at 0 dBFS and above. */
@@ -53,16 +51,15 @@ juce::Colour segmentColour (int segment)
 }
 } // namespace
 
-Meter::Meter (PlinkwellProcessor& owner) : processor (owner)
+Meter::Meter (const std::atomic<float>& peak) : peakLevel (peak)
 {
-    startTimer (tickMilliseconds);
 }
 
 Meter::~Meter() = default;
 
-void Meter::timerCallback()
+void Meter::refresh()
 {
-    auto peak = processor.peakLevel.load (std::memory_order_relaxed);
+    auto peak = peakLevel.load (std::memory_order_relaxed);
 
     // A broken block must not pin the meter at full scale for good.
     if (! std::isfinite (peak))

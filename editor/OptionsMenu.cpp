@@ -61,10 +61,9 @@ void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel>
 
     if (id >= OptionsMenuItem::skinBase)
     {
+        // Every open editor of the process re-tints at once, this one included.
         theme::setSkin (juce::jmin (id - OptionsMenuItem::skinBase, theme::skinCount() - 1));
         saveSettings ({ { SettingsKey::skin, theme::skinNames()[theme::currentSkin()] } });
-        // This panel re-tints now; other open editors follow on their next tick.
-        panel->timerCallback();
         return;
     }
 

@@ -51,7 +51,7 @@ PlinkwellEditor::PlinkwellEditor (PlinkwellProcessor& p)
     auto stored = (float) getSetting (SettingsKey::uiScale, "0.8").getDoubleValue();
     stored = stored > 0.0f ? clampScale (stored) : defaultScale;
 
-    setScale ((float) scaleFromState (instrument.valueTreeState.state.getProperty (uiScaleProperty, (double) stored)));
+    setScale ((float) scaleFromState (instrument.getStateProperty (uiScaleProperty, (double) stored)));
 }
 
 PlinkwellEditor::~PlinkwellEditor()
@@ -64,7 +64,7 @@ void PlinkwellEditor::setScale (float newScale)
 {
     const auto s = std::isfinite (newScale) ? clampScale (newScale) : defaultScale;
     scale = s;
-    instrument.valueTreeState.state.setProperty (uiScaleProperty, (double) s, nullptr);
+    instrument.setStateProperty (uiScaleProperty, (double) s);
 
     const juce::ScopedValueSetter<bool> guard (settingScale, true);
 
@@ -87,7 +87,7 @@ void PlinkwellEditor::resized()
     if (! settingScale)
     {
         scale = clampScale ((float) getWidth() / (float) MainPanel::canvasWidth);
-        instrument.valueTreeState.state.setProperty (uiScaleProperty, (double) scale, nullptr);
+        instrument.setStateProperty (uiScaleProperty, (double) scale);
     }
 
     panel.setTransform (juce::AffineTransform::scale (scale));

@@ -1,31 +1,23 @@
 #include "editor/Segmented.h"
 
-#include "editor/FindParameter.h"
-#include "engine/PlinkwellProcessor.h"
+#include "engine/EditorLink.h"
 
 namespace
 {
 constexpr float buttonGap = 3.0f;
 } // namespace
 
-Segmented::Segmented (PlinkwellProcessor& processor, int index, juce::Colour accentColour, bool isVertical)
-    : vertical (isVertical)
+Segmented::Segmented (juce::RangedAudioParameter& parameter, juce::Colour accentColour, bool isVertical)
+    : attachment (parameter, [this] (float value)
+      {
+          const auto selected = juce::roundToInt (value);
+
+          for (int i = 0; i < buttons.size(); ++i)
+              buttons[i]->setToggleState (i == selected, juce::dontSendNotification);
+      }),
+      vertical (isVertical)
 {
-    auto* parameter = findParameter (processor, index);
-    jassert (parameter != nullptr);
-
-    if (parameter == nullptr)
-        return;
-
-    attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-    {
-        const auto selected = juce::roundToInt (value);
-
-        for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->setToggleState (i == selected, juce::dontSendNotification);
-    });
-
-    const auto& choices = getParameterSpec (index).choices;
+    const auto& choices = getParameterSpec (parameterIndexOf (parameter)).choices;
 
     for (int i = 0; i < choices.size(); ++i)
     {
@@ -37,11 +29,11 @@ Segmented::Segmented (PlinkwellProcessor& processor, int index, juce::Colour acc
         // A click never leaves the keyboard focus on the keycap, where Return would press it again.
         button->setWantsKeyboardFocus (false);
         button->setMouseClickGrabsKeyboardFocus (false);
-        button->onClick = [this, i] { attachment->setValueAsCompleteGesture ((float) i); };
+        button->onClick = [this, i] { attachment.setValueAsCompleteGesture ((float) i); };
         addAndMakeVisible (button);
     }
 
-    attachment->sendInitialUpdate();
+    attachment.sendInitialUpdate();
 }
 
 Segmented::~Segmented() = default;

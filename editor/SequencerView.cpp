@@ -2,7 +2,6 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
-#include "editor/Skins.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
 #include "model/PatternGenerator.h"
@@ -15,8 +14,6 @@
 namespace
 {
 namespace palette = theme::palette;
-
-constexpr int pollIntervalMs = 33;
 
 // Lane rows: the STEPS row is taller, the others share one height, with a 3-pixel gap.
 constexpr float firstLaneTop = 42.0f;
@@ -105,11 +102,11 @@ float wheelStep (int lane) noexcept
 SequencerView::SequencerView (PlinkwellProcessor& p)
     : processor (p),
       workingPattern (legalPattern (p.getPattern())),
-      seqOnSwitch (p, ParameterIndex::seqOn, "SEQ ON", palette::gold),
-      rateStepper (p, ParameterIndex::seqRate, palette::gold, {}, false),
-      swingStepper (p, ParameterIndex::swing, palette::gold, {}, false),
-      rootStepper (p, ParameterIndex::rootNote, palette::blue, {}, false),
-      runSelector (p, ParameterIndex::seqTrigger, palette::gold, false)
+      seqOnSwitch (findParameter (p.valueTreeState, ParameterIndex::seqOn), "SEQ ON", palette::gold),
+      rateStepper (findParameter (p.valueTreeState, ParameterIndex::seqRate), palette::gold, {}, false),
+      swingStepper (findParameter (p.valueTreeState, ParameterIndex::swing), palette::gold, {}, false),
+      rootStepper (findParameter (p.valueTreeState, ParameterIndex::rootNote), palette::blue, {}, false),
+      runSelector (findParameter (p.valueTreeState, ParameterIndex::seqTrigger), palette::gold, false)
 {
     updateDoubleButton();
 
@@ -134,13 +131,13 @@ SequencerView::SequencerView (PlinkwellProcessor& p)
     doubleButton.setTooltip ("Double the loop: every lane twice as long, its steps repeated");
 
     processor.patternBroadcaster.addChangeListener (this);
-    startTimer (pollIntervalMs);
+    theme::addSkinListener (this);
 }
 
 SequencerView::~SequencerView()
 {
+    theme::removeSkinListener (this);
     processor.patternBroadcaster.removeChangeListener (this);
-    stopTimer();
 }
 
 //==============================================================================
@@ -352,11 +349,17 @@ void SequencerView::changeListenerCallback (juce::ChangeBroadcaster*)
     takeProcessorPattern();
 }
 
-void SequencerView::timerCallback()
+void SequencerView::skinChanged()
+{
+    staticLayer = {};
+    repaint();
+}
+
+void SequencerView::refresh()
 {
     // One read of the playheads per tick, so the lanes, the counter and the running flag all
     // come from the same step.
-    const auto shown = processor.playheads.read();
+    const auto shown = processor.feedback.playheads.read();
     const auto count = shown.stepCount;
     const auto running = shown.running;
 
@@ -643,7 +646,7 @@ void SequencerView::resized()
 bool SequencerView::staticLayerIsStale (float pixelScale) const noexcept
 {
     return staticLayer.isNull() || std::abs (pixelScale - staticLayerScale) > 0.01f
-           || visibleSteps() != staticLayerSteps || theme::skinGeneration() != staticLayerSkin
+           || visibleSteps() != staticLayerSteps
            || staticLayer.getWidth() != juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale))
            || staticLayer.getHeight() != juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale));
 }
@@ -657,7 +660,6 @@ void SequencerView::paint (juce::Graphics& g)
     {
         staticLayerScale = scale;
         staticLayerSteps = visible;
-        staticLayerSkin = theme::skinGeneration();
         staticLayer = juce::Image (juce::Image::ARGB,
                                    juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
                                    juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)),

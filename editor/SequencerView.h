@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Segmented.h"
+#include "editor/Skins.h"
 #include "editor/Stepper.h"
 #include "editor/Switch.h"
 #include "model/Pattern.h"
@@ -14,8 +15,8 @@ class PlinkwellProcessor;
 /** The pattern editor: eight lanes of step cells with their lengths and dice, the sequencer's
     header controls and buttons, and the playheads of a running sequencer. */
 class SequencerView : public juce::Component,
-                      private juce::Timer,
-                      private juce::ChangeListener
+                      private juce::ChangeListener,
+                      private theme::SkinListener
 {
 public:
     explicit SequencerView (PlinkwellProcessor& processor);
@@ -74,11 +75,13 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
-    /** Polls the step counter and the running flag; when one of them moved, repaints the cells
-        that a playhead left or entered. */
-    void timerCallback() override;
+    /** Reads the step counter and the running flag; when one of them moved, repaints the cells
+        that a playhead left or entered. The panel's refresh tick calls it every 33 ms. */
+    void refresh();
     /** A pattern set from anywhere (preset, state, an edit): show the processor's copy. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** The static layer was drawn in the old skin: drawn again at the next paint. */
+    void skinChanged() override;
 
     /** Everything that changes only with the scale, the skin or the column count. */
     void drawStaticLayer (juce::Graphics& g) const;
@@ -123,7 +126,6 @@ private:
     juce::Image staticLayer;
     float staticLayerScale = 0.0f;
     int staticLayerSteps = 0;
-    int staticLayerSkin = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerView)
 };

@@ -9,6 +9,12 @@ int selectedSkin = 0;
 int generation = 0;
 bool chosen = false;
 
+juce::ListenerList<SkinListener>& skinListeners()
+{
+    static juce::ListenerList<SkinListener> listeners;
+    return listeners;
+}
+
 juce::StringArray buildSkinNames()
 {
     juce::StringArray names;
@@ -31,16 +37,27 @@ int skinIndex (const juce::String& name)
     return skinNames().indexOf (name, true);
 }
 
+void addSkinListener (SkinListener* listener)
+{
+    skinListeners().add (listener);
+}
+
+void removeSkinListener (SkinListener* listener)
+{
+    skinListeners().remove (listener);
+}
+
 void setSkin (int index)
 {
     chosen = true;
     const auto clamped = juce::jlimit (0, skinCount() - 1, index);
 
-    if (clamped != selectedSkin)
-    {
-        selectedSkin = clamped;
-        ++generation;
-    }
+    if (clamped == selectedSkin)
+        return;
+
+    selectedSkin = clamped;
+    ++generation;
+    skinListeners().call ([] (SkinListener& listener) { listener.skinChanged(); });
 }
 
 int currentSkin() noexcept { return selectedSkin; }

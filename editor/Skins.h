@@ -46,12 +46,26 @@ const juce::StringArray& skinNames();
 /** Index of name in skinNames() ignoring case, or -1. */
 int skinIndex (const juce::String& name);
 
-/** Marks the skin as chosen and selects index clamped to 0..10; the generation moves on only
-    when the selection actually changes. Message thread. */
+/** Told on the message thread, at once, each time the selected skin changes: the components
+    that draw in it apply the new look, drop what they drew in the old one and repaint. */
+class SkinListener
+{
+public:
+    virtual ~SkinListener() = default;
+    virtual void skinChanged() = 0;
+};
+
+/** Every open editor of the process shares the one skin state; each listener must be removed
+    before it is destroyed. Message thread. */
+void addSkinListener (SkinListener* listener);
+void removeSkinListener (SkinListener* listener);
+
+/** Marks the skin as chosen and selects index clamped to 0..10; only when the selection actually
+    changes does the generation move on and are the listeners told. Message thread. */
 void setSkin (int index);
 
 int currentSkin() noexcept;
-/** Counts the changes of currentSkin(); observers compare it with the value they saw last. */
+/** Counts the changes of currentSkin(). */
 int skinGeneration() noexcept;
 /** True once any setSkin call was made in this process. */
 bool skinChosen() noexcept;

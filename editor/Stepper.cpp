@@ -1,9 +1,9 @@
 #include "editor/Stepper.h"
 
 #include "editor/DrawingKit.h"
-#include "editor/FindParameter.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
+#include "engine/EditorLink.h"
+#include "model/ParameterLayout.h"
 
 #include <cmath>
 
@@ -26,40 +26,32 @@ constexpr float maxCaptionHeight = 14.0f;
 bool isFloatKind (int index) { return getParameterSpec (index).kind == ParameterKind::Float; }
 } // namespace
 
-Stepper::Stepper (PlinkwellProcessor& processor, int parameterIndex, juce::Colour accent,
-                  const juce::String& caption, bool showLabel)
-    : index (parameterIndex), accentColour (accent)
+Stepper::Stepper (juce::RangedAudioParameter& parameter, juce::Colour accent, const juce::String& caption,
+                  bool showLabel)
+    : index (parameterIndexOf (parameter)),
+      accentColour (accent),
+      attachment (parameter, [this] (float value)
+      {
+          currentValue = value;
+          repaint();
+      })
 {
     if (showLabel)
         label = caption.isEmpty() ? juce::String (getParameterSpec (index).label) : caption;
 
-    auto* parameter = findParameter (processor, index);
-    jassert (parameter != nullptr);
-
-    if (parameter == nullptr)
-        return;
-
-    attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-    {
-        currentValue = value;
-        repaint();
-    });
-    attachment->sendInitialUpdate();
+    attachment.sendInitialUpdate();
 }
 
 Stepper::~Stepper() = default;
 
 void Stepper::step (int direction)
 {
-    if (attachment == nullptr)
-        return;
-
     const auto& spec = getParameterSpec (index);
     const auto value = isFloatKind (index)
                            ? currentValue + (float) direction * (spec.maxValue - spec.minValue) / floatStepsPerRange
                            : std::round (currentValue) + (float) direction;
 
-    attachment->setValueAsCompleteGesture (sanitiseParameterValue (index, value));
+    attachment.setValueAsCompleteGesture (sanitiseParameterValue (index, value));
 }
 
 juce::PopupMenu Stepper::makeChoiceMenu() const
@@ -78,10 +70,10 @@ std::function<void (int)> Stepper::makeChoiceMenuCallback()
 {
     return [safeThis = juce::Component::SafePointer<Stepper> (this)] (int result)
     {
-        if (safeThis == nullptr || result <= 0 || safeThis->attachment == nullptr)
+        if (safeThis == nullptr || result <= 0)
             return;
 
-        safeThis->attachment->setValueAsCompleteGesture ((float) (result - 1));
+        safeThis->attachment.setValueAsCompleteGesture ((float) (result - 1));
     };
 }
 
@@ -104,13 +96,10 @@ void Stepper::mouseDown (const juce::MouseEvent& event)
 
 void Stepper::mouseDrag (const juce::MouseEvent& event)
 {
-    if (attachment == nullptr)
-        return;
-
     if (! dragging && std::abs (dragStartY - event.y) > dragThreshold)
     {
         dragging = true;
-        attachment->beginGesture();
+        attachment.beginGesture();
     }
 
     if (! dragging)
@@ -127,17 +116,14 @@ void Stepper::mouseDrag (const juce::MouseEvent& event)
     if (std::abs (legal - dragStartValue) > 1.0e-6f)
         dragChanged = true;
 
-    attachment->setValueAsPartOfGesture (legal);
+    attachment.setValueAsPartOfGesture (legal);
 }
 
 void Stepper::mouseUp (const juce::MouseEvent& event)
 {
-    if (attachment == nullptr)
-        return;
-
     if (dragging)
     {
-        attachment->endGesture();
+        attachment.endGesture();
         dragging = false;
 
         // A drag that never moved the value counts as a click.
@@ -147,7 +133,7 @@ void Stepper::mouseUp (const juce::MouseEvent& event)
 
     if (event.mods.isAltDown())
     {
-        attachment->setValueAsCompleteGesture (getParameterSpec (index).defaultValue);
+        attachment.setValueAsCompleteGesture (getParameterSpec (index).defaultValue);
         return;
     }
 

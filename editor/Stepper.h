@@ -4,9 +4,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
-
-class PlinkwellProcessor;
 
 /** A value display with two chevrons for one parameter: click a side to step, drag vertically,
     scroll, or (on a choice parameter) click the middle for a menu of the choices. */
@@ -14,7 +11,7 @@ class Stepper : public juce::Component
 {
 public:
     /** Without showLabel no caption is drawn; with it an empty label shows the parameter's own. */
-    Stepper (PlinkwellProcessor& processor, int index, juce::Colour accentColour, const juce::String& label,
+    Stepper (juce::RangedAudioParameter& parameter, juce::Colour accentColour, const juce::String& label,
              bool showLabel);
     ~Stepper() override;
 
@@ -47,7 +44,7 @@ private:
     bool dragging = false;
     bool dragChanged = false;
     float wheelAccumulator = 0.0f;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    juce::ParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Stepper)
 };

@@ -1,34 +1,26 @@
 #include "editor/Switch.h"
 
 #include "editor/DrawingKit.h"
-#include "editor/FindParameter.h"
 #include "editor/Palette.h"
-#include "engine/PlinkwellProcessor.h"
 
-Switch::Switch (PlinkwellProcessor& processor, int index, const juce::String& caption, juce::Colour accent)
-    : label (caption), accentColour (accent)
+Switch::Switch (juce::RangedAudioParameter& parameter, const juce::String& caption, juce::Colour accent)
+    : label (caption),
+      accentColour (accent),
+      // Exactly 0.5 reads as off, the same way the engine reads a bool.
+      attachment (parameter, [this] (float value)
+      {
+          on = value > 0.5f;
+          repaint();
+      })
 {
-    auto* parameter = findParameter (processor, index);
-    jassert (parameter != nullptr);
-
-    if (parameter == nullptr)
-        return;
-
-    // Exactly 0.5 reads as off, the same way the engine reads a bool.
-    attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-    {
-        on = value > 0.5f;
-        repaint();
-    });
-    attachment->sendInitialUpdate();
+    attachment.sendInitialUpdate();
 }
 
 Switch::~Switch() = default;
 
 void Switch::mouseDown (const juce::MouseEvent&)
 {
-    if (attachment != nullptr)
-        attachment->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
+    attachment.setValueAsCompleteGesture (on ? 0.0f : 1.0f);
 }
 
 void Switch::paint (juce::Graphics& g)

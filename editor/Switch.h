@@ -3,16 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
-
-class PlinkwellProcessor;
-
 /** An on/off keycap with an LED for one parameter; a click flips it. */
 class Switch : public juce::Component
 {
 public:
     /** The label is drawn as given. */
-    Switch (PlinkwellProcessor& processor, int index, const juce::String& label, juce::Colour accentColour);
+    Switch (juce::RangedAudioParameter& parameter, const juce::String& label, juce::Colour accentColour);
     ~Switch() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -22,7 +18,7 @@ private:
     juce::String label;
     juce::Colour accentColour;
     bool on = false;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    juce::ParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Switch)
 };

@@ -115,3 +115,14 @@ struct SoundingNotes
 
     bool operator== (const SoundingNotes&) const = default;
 };
+
+/** Everything the audio thread publishes for the editor, each part read whole without a lock. */
+struct EngineFeedback
+{
+    Published<ChordFeedback> currentChord;
+    Published<PlayheadFeedback> playheads;
+    Published<SoundingNotes> soundingNotes;
+    // The output level, linear: after every slice the larger of 0.9 x its previous value and the
+    // slice's peak. One float, so a plain atomic is whole by itself.
+    std::atomic<float> peakLevel { 0.0f };
+};

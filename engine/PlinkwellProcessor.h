@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EditorLink.h"
 #include "engine/EffectSettings.h"
 #include "engine/EngineFeedback.h"
 #include "engine/effects/Chorus.h"
@@ -102,20 +103,25 @@ public:
     void setPattern (const Pattern& pattern);
     Pattern getPattern() const;
 
+    /** A property that the editor keeps on the root of the state tree, so that it travels with a
+        saved state ("uiScale"). Set and read only through these, under the lock that a host's
+        save and restore take around the tree. Message thread. */
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+    juce::var getStateProperty (const juce::Identifier& name, const juce::var& defaultValue) const;
+
     //==========================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster patternBroadcaster;
 
-    // Feedback values: written by the audio thread, polled by the editor without locking. What
-    // belongs together is published whole and read whole.
-    Published<ChordFeedback> currentChord;
-    Published<PlayheadFeedback> playheads;
-    Published<SoundingNotes> soundingNotes;
-    std::atomic<float> peakLevel { 0.0f };
+    // Written by the audio thread, polled by the editor without locking.
+    EngineFeedback feedback;
 
     /** The parameters' plain values by index (JUCE's atomics). */
     std::array<std::atomic<float>*, parameterCount> rawValues {};
+
+    /** What the editor's views read: the parameters, the feedback and the on-screen keyboard. */
+    EditorLink editorLink() noexcept { return { valueTreeState, rawValues, feedback, keyboardState }; }
 
     //==========================================================================
     /** Silence costs nothing: a slice with no voice sounding, no MIDI, no sequencer step and every
@@ -275,6 +281,11 @@ private:
     // own: each side holds this lock for the copies alone, and never while calling out to the
     // host. The audio thread never takes it.
     mutable juce::CriticalSection presetStateLock;
+
+    // A host may save or restore the state on a thread of its own while the editor writes its
+    // property into the tree: the copy, the replacement and that write exclude each other.
+    // JUCE's own lock around the tree is private to it.
+    mutable juce::CriticalSection stateTreeLock;
     Pattern editablePattern;
     ParameterValues baselineValues {};
     Pattern baselinePattern;

@@ -77,7 +77,7 @@ void PlinkwellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     SoundingNotes sounding;
     voiceEngine.soundingNoteMask (sounding.words[0], sounding.words[1]);
-    soundingNotes.publish (sounding);
+    feedback.soundingNotes.publish (sounding);
 }
 
 void PlinkwellProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -197,7 +197,7 @@ void PlinkwellProcessor::renderBlock (float* left, float* right, int numSamples,
         masterStage.process (buses, left, right, numSamples, masterSettings(), sliceClock());
     }
 
-    peakLevel.exchange (masterStage.getMeterLevel());
+    feedback.peakLevel.exchange (masterStage.getMeterLevel());
 
     const auto endBeat = sliceStartBeat + numSamples * beatsPerSample;
 

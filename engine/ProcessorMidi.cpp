@@ -210,7 +210,7 @@ void PlinkwellProcessor::publishChord() noexcept
     const auto& chord = voiceEngine.currentChord;
     const auto count = juce::jlimit (0, ChordFeedback::maxNotes, (int) chord.count);
 
-    currentChord.update ([&] (ChordFeedback& shown)
+    feedback.currentChord.update ([&] (ChordFeedback& shown)
     {
         shown.root = voiceEngine.currentRoot;
         shown.noteCount = count;

@@ -130,12 +130,12 @@ void PlinkwellProcessor::stopSequencer() noexcept
 
 void PlinkwellProcessor::publishSequencerRunning (bool running) noexcept
 {
-    playheads.update ([running] (PlayheadFeedback& shown) { shown.running = running; });
+    feedback.playheads.update ([running] (PlayheadFeedback& shown) { shown.running = running; });
 }
 
 void PlinkwellProcessor::fireSequencerStep (juce::int64 step) noexcept
 {
-    playheads.update ([&] (PlayheadFeedback& shown)
+    feedback.playheads.update ([&] (PlayheadFeedback& shown)
     {
         for (int lane = 0; lane < laneCount; ++lane)
             shown.laneSteps[(size_t) lane] = laneStepIndex (activePattern, lane, step);

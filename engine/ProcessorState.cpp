@@ -92,9 +92,27 @@ juce::ValueTree findParamChild (const juce::ValueTree& state, const juce::String
 }
 } // namespace
 
+void PlinkwellProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock sl (stateTreeLock);
+    valueTreeState.state.setProperty (name, value, nullptr);
+}
+
+juce::var PlinkwellProcessor::getStateProperty (const juce::Identifier& name, const juce::var& defaultValue) const
+{
+    const juce::ScopedLock sl (stateTreeLock);
+    return valueTreeState.state.getProperty (name, defaultValue);
+}
+
 void PlinkwellProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = valueTreeState.copyState();
+    juce::ValueTree state;
+
+    {
+        const juce::ScopedLock sl (stateTreeLock);
+        state = valueTreeState.copyState();
+    }
+
     TableOrder order;
     state.sort (order, nullptr, true);
 
@@ -144,7 +162,11 @@ void PlinkwellProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto loaded = juce::ValueTree::fromXml (*xml);
     juce::ValueTree state (valueTreeState.state.getType());
     state.copyPropertiesAndChildrenFrom (loaded.createCopy(), nullptr);
-    valueTreeState.replaceState (state);
+
+    {
+        const juce::ScopedLock sl (stateTreeLock);
+        valueTreeState.replaceState (state);
+    }
 
     const auto restore = [this] (int index, float value)
     {

@@ -24,7 +24,7 @@ TEST (BlockRendering, HeldChordSoundsThenDecaysToSilenceAfterRelease)
     rig.renderFor (3.0); // release 350 ms
     const auto after = rig.renderFor (0.1);
     EXPECT_LT (juce::Decibels::gainToDecibels (after, -200.0f), -90.0f);
-    EXPECT_EQ (rig.processor.soundingNotes.read().any(), false);
+    EXPECT_EQ (rig.processor.feedback.soundingNotes.read().any(), false);
 }
 
 TEST (BlockRendering, EchoAndSpaceLeaveATailThatEndsWithinTheTailLength)
@@ -214,8 +214,8 @@ TEST (BlockRendering, AnIdleInstanceRendersNothingUntilSoundReturns)
     before = rig.processor.silentSliceCount();
     EXPECT_EQ (rig.renderFor (1.0), 0.0f);
     EXPECT_EQ (rig.processor.silentSliceCount() - before, blocksPerSecond) << "asleep again after the tail";
-    EXPECT_EQ (rig.processor.peakLevel.load(), 0.0f) << "the meter has fallen to zero";
-    EXPECT_EQ (rig.processor.soundingNotes.read().any(), false);
+    EXPECT_EQ (rig.processor.feedback.peakLevel.load(), 0.0f) << "the meter has fallen to zero";
+    EXPECT_EQ (rig.processor.feedback.soundingNotes.read().any(), false);
 }
 
 TEST (BlockRendering, SkippedSlicesMoveThePumpAndTheVolumeOnAsRenderedOnes)

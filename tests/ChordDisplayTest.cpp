@@ -75,7 +75,7 @@ struct ChordDisplayTest : ::testing::Test
 
     std::unique_ptr<ChordDisplay> makeDisplay()
     {
-        auto d = std::make_unique<ChordDisplay> (processor);
+        auto d = std::make_unique<ChordDisplay> (processor.editorLink());
         d->setSize (displayWidth, displayHeight);
         return d;
     }
@@ -83,7 +83,7 @@ struct ChordDisplayTest : ::testing::Test
     /** Publishes a chord as the audio thread does: the notes and a new change count at once. */
     void publishChord (const std::vector<int>& notes, int count = -1)
     {
-        processor.currentChord.update ([&] (ChordFeedback& chord)
+        processor.feedback.currentChord.update ([&] (ChordFeedback& chord)
         {
             for (size_t i = 0; i < chord.notes.size(); ++i)
                 chord.notes[i] = i < notes.size() ? notes[i] : -1;
@@ -95,9 +95,9 @@ struct ChordDisplayTest : ::testing::Test
     /** Changes the published root alone, then lets the display take it in. */
     void showRoot (int root)
     {
-        processor.currentChord.update ([root] (ChordFeedback& chord) { chord.root = root; });
+        processor.feedback.currentChord.update ([root] (ChordFeedback& chord) { chord.root = root; });
         publishChord ({});
-        display->timerCallback();
+        display->refresh();
     }
 
     void setSounding (const std::vector<int>& notes)
@@ -105,7 +105,7 @@ struct ChordDisplayTest : ::testing::Test
         SoundingNotes sounding;
         for (auto n : notes)
             sounding.words[(size_t) (n / 64)] |= uint64_t { 1 } << (n % 64);
-        processor.soundingNotes.publish (sounding);
+        processor.feedback.soundingNotes.publish (sounding);
     }
 
     int lowestKey() const { return display->keyAt (keysX (0.5f), lowerY); }
@@ -206,11 +206,11 @@ TEST_F (ChordDisplayTest, KeyboardFollowsTheOctaveOfTheLowestChordNote)
     {
         SCOPED_TRACE (c.what);
         publishChord ({ 12, 13 }); // a window of 12..71 first, so that every case must move it
-        display->timerCallback();
+        display->refresh();
         ASSERT_EQ (lowestKey(), 12);
 
         publishChord (c.notes, c.count);
-        display->timerCallback();
+        display->refresh();
         EXPECT_EQ (lowestKey(), c.lowKey);
         EXPECT_EQ (highestKey(), c.lowKey + 59);
     }
@@ -227,9 +227,9 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
 
     const Case cases[] = {
         { "nothing changed", [] (PlinkwellProcessor&) {}, 36 },
-        { "change count", [] (PlinkwellProcessor& p) { p.currentChord.update ([] (ChordFeedback& c) { ++c.changeCount; }); }, 12 },
-        { "sounding mask, upper word", [] (PlinkwellProcessor& p) { p.soundingNotes.publish ({ { 0, 1 } }); }, 12 },
-        { "sounding mask, lower word", [] (PlinkwellProcessor& p) { p.soundingNotes.publish ({ { 1, 0 } }); }, 12 },
+        { "change count", [] (PlinkwellProcessor& p) { p.feedback.currentChord.update ([] (ChordFeedback& c) { ++c.changeCount; }); }, 12 },
+        { "sounding mask, upper word", [] (PlinkwellProcessor& p) { p.feedback.soundingNotes.publish ({ { 0, 1 } }); }, 12 },
+        { "sounding mask, lower word", [] (PlinkwellProcessor& p) { p.feedback.soundingNotes.publish ({ { 1, 0 } }); }, 12 },
         { "chord parameter", [] (PlinkwellProcessor& p) { p.setParameterValue (ParameterIndex::chord, 7.0f); }, 12 },
     };
 
@@ -240,19 +240,19 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
         setSounding ({});
         publishChord ({ 45, 48 });
         display = makeDisplay();
-        display->timerCallback();
+        display->refresh();
         ASSERT_EQ (lowestKey(), 36);
 
         // Notes rewritten without a new count: a tick must not look at them unless something it
         // compares has moved.
-        processor.currentChord.update ([] (ChordFeedback& chord)
+        processor.feedback.currentChord.update ([] (ChordFeedback& chord)
         {
             for (size_t i = 0; i < chord.notes.size(); ++i)
                 chord.notes[i] = i == 0 ? 5 : -1;
         });
 
         c.change (processor);
-        display->timerCallback();
+        display->refresh();
         EXPECT_EQ (lowestKey(), c.lowKey);
     }
 }
@@ -274,28 +274,28 @@ TEST_F (ChordDisplayTest, RepaintsOnlyWhenWhatItShowsChanges)
     display->setVisible (true);                 // JUCE drops repaints of hidden components
     publishChord ({ 45, 48, 52 });
     setSounding ({ 45, 48, 52 });
-    display->timerCallback();
+    display->refresh();
     counter->repaints = 0;
 
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 0) << "nothing changed";
 
     // The sequencer's next step triggers the very same chord: the count moves, the picture not.
     publishChord ({ 45, 48, 52 });
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 0) << "the same chord again";
 
     publishChord ({ 45, 48, 53 });
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 1) << "another chord";
 
     setSounding ({});
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 2) << "the keys were released";
 
-    processor.currentChord.update ([] (ChordFeedback& chord) { chord.root = 50; });
+    processor.feedback.currentChord.update ([] (ChordFeedback& chord) { chord.root = 50; });
     publishChord ({ 45, 48, 53 });
-    display->timerCallback();
+    display->refresh();
     EXPECT_EQ (counter->repaints, 3) << "another root";
 }
 
@@ -304,7 +304,7 @@ TEST_F (ChordDisplayTest, SoundingNotesAreThoseOfTheLastTick)
     setSounding ({ 0, 48, 63, 64, 127 });
     EXPECT_FALSE (display->isNoteSounding (48)) << "not before a tick";
 
-    display->timerCallback();
+    display->refresh();
     for (int n = 0; n < 128; ++n)
     {
         SCOPED_TRACE (n);
@@ -315,7 +315,7 @@ TEST_F (ChordDisplayTest, SoundingNotesAreThoseOfTheLastTick)
 
     setSounding ({});
     EXPECT_TRUE (display->isNoteSounding (48)) << "until the next tick";
-    display->timerCallback();
+    display->refresh();
     EXPECT_FALSE (display->isNoteSounding (48));
 }
 
@@ -400,7 +400,7 @@ TEST (ChordDisplayPlaying, PreviewPlaysThroughTheProcessorAndMovesTheKeyboard)
 {
     ProcessorRig rig;
     rig.set (ParameterIndex::lowRoot, 1.0f); // adds the root an octave below the chord
-    ChordDisplay display (rig.processor);
+    ChordDisplay display (rig.processor.editorLink());
     display.setSize (displayWidth, displayHeight);
 
     display.mouseDown (mousekit::at (display, keysX (5.5f), lowerY)); // A1, note 45
@@ -409,9 +409,9 @@ TEST (ChordDisplayPlaying, PreviewPlaysThroughTheProcessorAndMovesTheKeyboard)
     // "m9" on 45 with the low root: 33 below 45, 48, 52, 55, 59.
     const std::vector<int> chord { 33, 45, 48, 52, 55, 59 };
     EXPECT_EQ (ProcessorRig::notesOf (out, true), chord);
-    EXPECT_EQ (rig.processor.currentChord.read().root, 45);
+    EXPECT_EQ (rig.processor.feedback.currentChord.read().root, 45);
 
-    display.timerCallback();
+    display.refresh();
     EXPECT_EQ (display.keyAt (keysX (0.5f), lowerY), 24) << "the lowest note 33 moves the window to 24..83";
     for (int n = 0; n < 128; ++n)
     {
@@ -428,7 +428,7 @@ TEST_F (ChordDisplayTest, SoundingKeysAreLitAndChordKeysTinted)
     const auto accent = familyColour (ChordFamily::Minor);
     publishChord ({ 45, 48, 51 });
     setSounding ({ 48, 46 });
-    display->timerCallback();
+    display->refresh();
 
     const auto image = mousekit::paint (*display);
     auto whiteKeyAt = [&] (float q) { return image.getPixelAt ((int) keysX (q + 0.5f), (int) lowerY); };
@@ -456,7 +456,7 @@ TEST_F (ChordDisplayTest, SoundingKeysAreLitAndChordKeysTinted)
     // The next tick after the chord ends puts every key back.
     setSounding ({});
     publishChord ({});
-    display->timerCallback();
+    display->refresh();
     const auto after = mousekit::paint (*display);
     EXPECT_LT (after.getPixelAt ((int) keysX (7.5f), (int) lowerY).getSaturation(), 0.05f);
     EXPECT_LT (after.getPixelAt ((int) keysX (6.0f), (int) upperY).getBrightness(), 0.25f);
@@ -484,7 +484,7 @@ TEST_F (ChordDisplayTest, OctaveLabelsShowWholeOnTheirKeysInEveryWindow)
     {
         SCOPED_TRACE (window.lowestNote);
         publishChord ({ window.lowestNote });
-        display->timerCallback();
+        display->refresh();
 
         juce::Image image (juce::Image::ARGB, (int) zoom * displayWidth, (int) zoom * displayHeight, true);
         {

@@ -2,7 +2,6 @@
 #include "MouseEventKit.h"
 
 #include "editor/ChordGrid.h"
-#include "editor/FindParameter.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
 
@@ -43,8 +42,8 @@ struct ChordGridTest : ::testing::Test
     }
 
     PlinkwellProcessor processor;
-    ChordGrid grid { processor };
-    juce::RangedAudioParameter* parameter = findParameter (processor, ParameterIndex::chord);
+    juce::RangedAudioParameter* parameter = &findParameter (processor.valueTreeState, ParameterIndex::chord);
+    ChordGrid grid { *parameter };
     GestureLog host;
 };
 

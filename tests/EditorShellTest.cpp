@@ -242,7 +242,7 @@ TEST_F (EditorShell, ClosingTheEditorDuringAPreviewLeavesNoNoteStuck)
             processor.processBlock (buffer, midi);
         }
     };
-    const auto sounding = [&] { return processor.soundingNotes.read().any(); };
+    const auto sounding = [&] { return processor.feedback.soundingNotes.read().any(); };
 
     {
         PlinkwellEditor editor (processor);

@@ -31,7 +31,7 @@ TEST_F (LiveMidi, KeyPlaysItsChordAsNoteOnsOnChannelOne)
         EXPECT_EQ (e.message.getVelocity(), 100) << "velocity 100/127 is sent back as 100";
     }
 
-    const auto chord = rig.processor.currentChord.read();
+    const auto chord = rig.processor.feedback.currentChord.read();
     EXPECT_EQ (chord.noteCount, 5);
     EXPECT_EQ (chord.root, 60);
     EXPECT_EQ (chord.notes[5], -1);
@@ -94,7 +94,7 @@ TEST_F (LiveMidi, MonoHandsTheChordBackToTheHeldKey)
             EXPECT_EQ (e.message.getVelocity(), 102) << "0.8 x 127 rounded";
         }
     }
-    EXPECT_EQ (rig.processor.currentChord.read().root, 60);
+    EXPECT_EQ (rig.processor.feedback.currentChord.read().root, 60);
 
     auto end = rig.render ({ { 0, ProcessorRig::off (60) } });
     EXPECT_EQ (ProcessorRig::notesOf (end, false), cMinor9);

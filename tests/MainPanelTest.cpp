@@ -1,4 +1,5 @@
 #include "DataFolderTestKit.h"
+#include "MessagePump.h"
 
 #include "editor/DrawingKit.h"
 #include "editor/Knob.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <set>
 
 namespace
@@ -135,19 +138,19 @@ TEST_F (MainPanelTest, StepsThroughThePresetListAndWrapsAtBothEnds)
     EXPECT_EQ (processor.getPresetKey(), last.key);
 }
 
-TEST_F (MainPanelTest, NameGainsTheModifiedMarkOnTheNextTickAndLosesItWhenMovedBack)
+TEST_F (MainPanelTest, NameGainsTheModifiedMarkAtTheNextHeaderPollAndLosesItWhenMovedBack)
 {
     const auto name = processor.getPresetName();
-    panel->timerCallback();
+    panel->pollHeader();
     EXPECT_EQ (nameButton().getButtonText(), name);
 
     const auto cutoff = processor.getParameterValue (ParameterIndex::cutoff);
     processor.setParameterValue (ParameterIndex::cutoff, cutoff * 2.0f);
-    panel->timerCallback();
+    panel->pollHeader();
     EXPECT_EQ (nameButton().getButtonText(), name + " *");
 
     processor.setParameterValue (ParameterIndex::cutoff, cutoff);
-    panel->timerCallback();
+    panel->pollHeader();
     EXPECT_EQ (nameButton().getButtonText(), name);
 }
 
@@ -206,7 +209,7 @@ TEST_F (MainPanelTest, ChordCardTakesTheFamilyColourOfTheChosenChord)
     // The lit LED beside the card's title, sampled just below and right of its centre.
     const auto ledHue = [&] (int chord) {
         processor.setParameterValue (ParameterIndex::chord, (float) chord);
-        panel->timerCallback();
+        panel->pollChordAndSource();
         return paintPanel (*panel).getPixelAt (41, 85).getHue();
     };
 
@@ -219,21 +222,107 @@ TEST_F (MainPanelTest, ChordCardTakesTheFamilyColourOfTheChosenChord)
     }
 }
 
-TEST_F (MainPanelTest, SkinChosenElsewhereReachesThePanelOnItsNextTick)
+TEST_F (MainPanelTest, SkinChosenAnywhereReachesEveryOpenPanelAtOnce)
 {
+    // A second editor of another instance stays open; a third one closes before the choice.
+    PlinkwellProcessor otherInstance;
+    MainPanel otherPanel (otherInstance);
+    otherPanel.setBounds (0, 0, 1400, 900);
+    {
+        PlinkwellProcessor closedInstance;
+        MainPanel closedPanel (closedInstance);
+    }
+
     // A bare stretch of the background between the cards and the sequencer.
     const auto skinHue = theme::skinAt (3).hue;
     const auto before = paintPanel (*panel).getPixelAt (700, 394);
     EXPECT_GT (std::abs (before.getHue() - skinHue), 0.15f);
 
     theme::setSkin (theme::skinIndex ("DUB GREEN"));
-    panel->timerCallback();
-    EXPECT_EQ (panel->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
-               theme::tint (juce::Colour (0xff15171b)));
 
-    const auto after = paintPanel (*panel).getPixelAt (700, 394);
-    EXPECT_GT (after.getSaturation(), before.getSaturation());
-    EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
+    for (auto* open : { panel.get(), &otherPanel })
+    {
+        EXPECT_EQ (open->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
+                   theme::tint (juce::Colour (0xff15171b)));
+
+        const auto after = paintPanel (*open).getPixelAt (700, 394);
+        EXPECT_GT (after.getSaturation(), before.getSaturation());
+        EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
+    }
+}
+
+/** Counts the repaints a component asks for: JUCE hands every repaint to its cached image. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++repaints; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+    void releaseResources() override {}
+    int repaints = 0;
+};
+
+TEST_F (MainPanelTest, OneTimerRefreshesEachViewWhenItsFeedbackMovesAndNothingWhileIdle)
+{
+    enum View { display, sequencer, meter, viewCount };
+    std::array<RepaintCounter*, viewCount> counters {};
+
+    for (auto* child : panel->getChildren())
+    {
+        const auto view = dynamic_cast<ChordDisplay*> (child) != nullptr    ? display
+                          : dynamic_cast<SequencerView*> (child) != nullptr ? sequencer
+                          : dynamic_cast<Meter*> (child) != nullptr         ? meter
+                                                                            : viewCount;
+
+        if (view != viewCount)
+        {
+            counters[(size_t) view] = new RepaintCounter();
+            child->setCachedComponentImage (counters[(size_t) view]); // the view owns it from here
+        }
+    }
+
+    for (auto* counter : counters)
+        ASSERT_NE (counter, nullptr);
+
+    const auto resetCounts = [&] { for (auto* counter : counters) counter->repaints = 0; };
+
+    // Long enough for the first ticks and the header's first polls to take in the start.
+    pumpMessages (300);
+    resetCounts();
+    pumpMessages (300);
+
+    for (int v = 0; v < viewCount; ++v)
+        EXPECT_EQ (counters[(size_t) v]->repaints, 0) << "view " << v << " repainted while nothing moved";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (EngineFeedback&)> publish;
+        View view;
+    };
+
+    // The meter's fall goes on repainting after its peak, so it comes last.
+    const Case cases[] = {
+        { "a new chord", [] (EngineFeedback& f) { f.currentChord.update ([] (ChordFeedback& c) { c.notes = { 45, 48, -1, -1, -1, -1, -1, -1 }; c.noteCount = 2; ++c.changeCount; }); }, display },
+        { "a sequencer step", [] (EngineFeedback& f) { f.playheads.update ([] (PlayheadFeedback& p) { p.running = true; ++p.stepCount; }); }, sequencer },
+        { "a peak", [] (EngineFeedback& f) { f.peakLevel = 1.0f; }, meter },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        resetCounts();
+        c.publish (processor.feedback);
+        pumpMessages (200);
+
+        for (int v = 0; v < viewCount; ++v)
+        {
+            SCOPED_TRACE (v);
+            if (v == c.view)
+                EXPECT_GE (counters[(size_t) v]->repaints, 1);
+            else
+                EXPECT_EQ (counters[(size_t) v]->repaints, 0);
+        }
+    }
 }
 
 /** Needs a process in which no panel has chosen a skin yet: CTest runs every test in its own. */

@@ -376,9 +376,9 @@ TEST (ProcessorMeter, ReadsTheOutputsFallingPeakWhateverTheHostsBlockSize)
                 expected = std::max ({ expected * decayPerSample, (double) std::abs (rig.audio.getSample (0, i)),
                                        (double) std::abs (rig.audio.getSample (1, i)) });
 
-            const auto meter = (double) rig.processor.peakLevel.load();
+            const auto meter = (double) rig.processor.feedback.peakLevel.load();
             worst = std::max (worst, std::abs (meter - expected) / std::max (expected, 1.0e-9));
-            loudest = std::max (loudest, rig.processor.peakLevel.load());
+            loudest = std::max (loudest, rig.processor.feedback.peakLevel.load());
         }
 
         EXPECT_GT (loudest, 0.05f) << "a chord sounded";
@@ -409,7 +409,7 @@ TEST (ProcessorMeter, FallsAtItsDesignedRateOnceTheSoundHasStopped)
                 rig.render();
             ASSERT_EQ (rig.blockPeak(), 0.0f) << "the sound has stopped";
 
-            const auto before = rig.processor.peakLevel.load();
+            const auto before = rig.processor.feedback.peakLevel.load();
             ASSERT_GT (before, 0.0f) << "the meter is still falling";
             const int silentBlocks = (int) std::ceil (0.05 * sampleRate / blockSize);
             for (int b = 0; b < silentBlocks; ++b)
@@ -419,7 +419,7 @@ TEST (ProcessorMeter, FallsAtItsDesignedRateOnceTheSoundHasStopped)
             }
 
             const auto seconds = silentBlocks * blockSize / sampleRate;
-            const auto fallDb = 20.0 * std::log10 (rig.processor.peakLevel.load() / before);
+            const auto fallDb = 20.0 * std::log10 (rig.processor.feedback.peakLevel.load() / before);
             EXPECT_NEAR (fallDb, 20.0 * std::log10 (0.9) * seconds * 48000.0 / 512.0, 0.02) << "over " << seconds << " s (dB)";
         }
     }

@@ -1,4 +1,3 @@
-#include "editor/FindParameter.h"
 #include "editor/Knob.h"
 #include "editor/Meter.h"
 #include "editor/Palette.h"
@@ -39,8 +38,10 @@ protected:
 
     void watch (int index)
     {
-        log.watch (findParameter (processor, index));
+        log.watch (&parameter (index));
     }
+
+    juce::RangedAudioParameter& parameter (int index) { return findParameter (processor.valueTreeState, index); }
 
     float value (int index) const { return processor.getParameterValue (index); }
 
@@ -131,7 +132,7 @@ TEST_F (WidgetTest, StepperClickStepsByHalfOrThirdAndOpensTheMenuOnlyInAChoiceMi
     {
         SCOPED_TRACE (juce::String (getParameterSpec (c.index).id) + " x " + juce::String (c.x));
         start (c.index, c.start);
-        MenuSpyStepper stepper (processor, c.index, palette::gold, {}, true);
+        MenuSpyStepper stepper (parameter (c.index), palette::gold, {}, true);
         stepper.setSize (stepperWidth, stepperHeight);
 
         click (stepper, { c.x, 25.0f });
@@ -174,7 +175,7 @@ TEST_F (WidgetTest, StepperDragsMoveByRangeOrByEightPixelsAndShortOnesActAsClick
     {
         SCOPED_TRACE (c.what);
         start (c.index, c.start);
-        MenuSpyStepper stepper (processor, c.index, palette::gold, {}, false);
+        MenuSpyStepper stepper (parameter (c.index), palette::gold, {}, false);
         stepper.setSize (stepperWidth, stepperHeight);
 
         pressDragRelease (stepper, { c.x, 20.0f }, c.dragYs);
@@ -207,7 +208,7 @@ TEST_F (WidgetTest, StepperAtEitherEndSendsNothing)
     {
         SCOPED_TRACE (juce::String (getParameterSpec (c.index).id) + " at " + juce::String (c.start));
         start (c.index, c.start);
-        MenuSpyStepper stepper (processor, c.index, palette::gold, {}, true);
+        MenuSpyStepper stepper (parameter (c.index), palette::gold, {}, true);
         stepper.setSize (stepperWidth, stepperHeight);
 
         click (stepper, { c.x, 25.0f });
@@ -233,7 +234,7 @@ TEST_F (WidgetTest, StepperAltClickSetsTheDefaultWithoutOpeningTheMenu)
     {
         SCOPED_TRACE (getParameterSpec (c.index).id);
         start (c.index, c.start);
-        MenuSpyStepper stepper (processor, c.index, palette::gold, {}, true);
+        MenuSpyStepper stepper (parameter (c.index), palette::gold, {}, true);
         stepper.setSize (stepperWidth, stepperHeight);
 
         click (stepper, { 45.0f, 25.0f }, altLeftButton);
@@ -277,7 +278,7 @@ TEST_F (WidgetTest, StepperWheelStepsPerNotchOrPerAccumulatedTrackpadTravel)
     {
         SCOPED_TRACE (c.what);
         start (rootNote, rootDefault);
-        Stepper stepper (processor, rootNote, palette::gold, {}, false);
+        Stepper stepper (parameter (rootNote), palette::gold, {}, false);
         stepper.setSize (stepperWidth, stepperHeight);
 
         for (auto delta : c.deltas)
@@ -293,7 +294,7 @@ TEST_F (WidgetTest, StepperWheelStepsPerNotchOrPerAccumulatedTrackpadTravel)
 TEST_F (WidgetTest, StepperChoiceMenuListsTheChoicesAndTicksTheCurrentOne)
 {
     start (spaceMode, 3.0f);
-    Stepper stepper (processor, spaceMode, palette::teal, {}, true);
+    Stepper stepper (parameter (spaceMode), palette::teal, {}, true);
 
     const juce::StringArray expected { "PLATE", "HALL", "CLOUD", "BLOOM", "SHIMMER", "ABYSS" };
     auto menu = stepper.makeChoiceMenu();
@@ -318,7 +319,7 @@ TEST_F (WidgetTest, StepperChoiceMenuListsTheChoicesAndTicksTheCurrentOne)
 TEST_F (WidgetTest, StepperChoiceMenuResultSetsTheChoiceOnlyWhileTheStepperLives)
 {
     start (spaceMode, 1.0f);
-    auto stepper = std::make_unique<Stepper> (processor, spaceMode, palette::teal, juce::String(), true);
+    auto stepper = std::make_unique<Stepper> (parameter (spaceMode), palette::teal, juce::String(), true);
     auto callback = stepper->makeChoiceMenuCallback();
 
     callback (0); // dismissed
@@ -354,7 +355,7 @@ TEST_F (WidgetTest, KnobIsBipolarOnlyWhenItsRangeSpansZero)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (getParameterSpec (c.index).id);
-        Knob knob (processor, c.index, palette::orange, {});
+        Knob knob (parameter (c.index), palette::orange, {});
         EXPECT_EQ ((bool) sliderOf (knob).getProperties()["bipolar"], c.bipolar);
     }
 }
@@ -380,7 +381,7 @@ TEST_F (WidgetTest, KnobDoubleClickAndAltClickReturnToTheDefaultAsOneGesture)
     {
         SCOPED_TRACE (c.what);
         start (c.index, c.start);
-        Knob knob (processor, c.index, palette::orange, {});
+        Knob knob (parameter (c.index), palette::orange, {});
         knob.setSize (68, 78);
         auto& slider = sliderOf (knob);
         const juce::Point<float> centre { 25.0f, 25.0f };
@@ -399,7 +400,7 @@ TEST_F (WidgetTest, KnobDoubleClickAndAltClickReturnToTheDefaultAsOneGesture)
 TEST_F (WidgetTest, KnobDragCoversTheRangeIn180PixelsAsOneGesture)
 {
     start (drive, 20.0f);
-    Knob knob (processor, drive, palette::orange, {});
+    Knob knob (parameter (drive), palette::orange, {});
     knob.setSize (68, 78);
     auto& slider = sliderOf (knob);
     const juce::Point<float> down { 25.0f, 25.0f };
@@ -417,7 +418,7 @@ TEST_F (WidgetTest, KnobDragCoversTheRangeIn180PixelsAsOneGesture)
 
 TEST_F (WidgetTest, KnobFollowsTheParameter)
 {
-    Knob knob (processor, volume, palette::orange, {});
+    Knob knob (parameter (volume), palette::orange, {});
     processor.setParameterValue (volume, -7.5f);
     EXPECT_DOUBLE_EQ (sliderOf (knob).getValue(), -7.5);
 }
@@ -439,7 +440,7 @@ TEST_F (WidgetTest, KnobSliderIsTheSquareAboveTheReadout)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
-        Knob knob (processor, drive, palette::orange, {});
+        Knob knob (parameter (drive), palette::orange, {});
         knob.setSize (c.width, c.height);
         EXPECT_EQ (sliderOf (knob).getBounds(), c.slider);
     }
@@ -449,7 +450,7 @@ TEST_F (WidgetTest, KnobSliderIsTheSquareAboveTheReadout)
 TEST_F (WidgetTest, SwitchTogglesAsOneGesturePerClick)
 {
     start (fat, 0.0f);
-    Switch toggle (processor, fat, "FAT", palette::gold);
+    Switch toggle (parameter (fat), "FAT", palette::gold);
     toggle.setSize (80, 26);
 
     click (toggle, { 40.0f, 13.0f });
@@ -479,15 +480,15 @@ TEST_F (WidgetTest, SwitchFollowsAutomationAndAgreesWithTheEngine)
     {
         SCOPED_TRACE (c.automated);
         start (seqOn, 0.0f);
-        Switch toggle (processor, seqOn, "SEQ ON", palette::teal);
+        Switch toggle (parameter (seqOn), "SEQ ON", palette::teal);
         toggle.setSize (80, 26);
-        auto* parameter = findParameter (processor, seqOn);
+        auto& seqOnParameter = parameter (seqOn);
 
-        parameter->setValueNotifyingHost (c.automated);
+        seqOnParameter.setValueNotifyingHost (c.automated);
         const auto engineHeardOn = value (seqOn) > 0.5f;
         click (toggle, { 40.0f, 13.0f });
 
-        EXPECT_FLOAT_EQ (parameter->getValue(), c.afterClick);
+        EXPECT_FLOAT_EQ (seqOnParameter.getValue(), c.afterClick);
         EXPECT_EQ (c.afterClick == 0.0f, engineHeardOn);
     }
 }
@@ -518,7 +519,7 @@ std::vector<int> litButtons (Segmented& segmented)
 
 TEST_F (WidgetTest, SegmentedHasOneAccentedKeycapPerChoice)
 {
-    Segmented segmented (processor, filterType, palette::teal, false);
+    Segmented segmented (parameter (filterType), palette::teal, false);
     const auto buttons = buttonsOf (segmented);
     const juce::StringArray expected { "LP 24", "LP 12", "BAND", "HIGH" };
 
@@ -536,14 +537,14 @@ TEST_F (WidgetTest, SegmentedHasOneAccentedKeycapPerChoice)
 TEST_F (WidgetTest, SegmentedLitKeycapFollowsPresetsAutomationAndClicks)
 {
     start (spaceMode, 1.0f);
-    Segmented segmented (processor, spaceMode, palette::teal, true);
+    Segmented segmented (parameter (spaceMode), palette::teal, true);
     segmented.setSize (60, 200);
     EXPECT_EQ (litButtons (segmented), std::vector<int> { 1 });
 
     processor.setParameterValue (spaceMode, 4.0f); // as a preset load does
     EXPECT_EQ (litButtons (segmented), std::vector<int> { 4 });
 
-    findParameter (processor, spaceMode)->setValueNotifyingHost (0.0f); // host automation
+    parameter (spaceMode).setValueNotifyingHost (0.0f); // host automation
     EXPECT_EQ (litButtons (segmented), std::vector<int> { 0 });
 
     watch (spaceMode);
@@ -579,7 +580,7 @@ TEST_F (WidgetTest, SegmentedSharesItsLengthBetweenKeycapsWithThreePixelGaps)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (getParameterSpec (c.index).id);
-        Segmented segmented (processor, c.index, palette::gold, c.vertical);
+        Segmented segmented (parameter (c.index), palette::gold, c.vertical);
         segmented.setSize (c.width, c.height);
         const auto buttons = buttonsOf (segmented);
         ASSERT_EQ (buttons.size(), c.bounds.size());
@@ -645,10 +646,10 @@ TEST_F (WidgetTest, MeterLightsSegmentsFromMinus48To0Dbfs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Meter meter (processor);
+        Meter meter (processor.feedback.peakLevel);
         meter.setSize (meterWidth, meterHeight);
-        processor.peakLevel = c.peak;
-        meter.timerCallback();
+        processor.feedback.peakLevel = c.peak;
+        meter.refresh();
 
         EXPECT_EQ (paintedLitSegments (meter), firstSegments (c.lit));
     }
@@ -668,16 +669,30 @@ TEST_F (WidgetTest, MeterFallsAboutOnePointFourDbPerTickBetweenPeaks)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.ticks);
-        Meter meter (processor);
+        Meter meter (processor.feedback.peakLevel);
         meter.setSize (meterWidth, meterHeight);
-        processor.peakLevel = 1.0f;
-        meter.timerCallback();
-        processor.peakLevel = 0.0f;
+        processor.feedback.peakLevel = 1.0f;
+        meter.refresh();
+        processor.feedback.peakLevel = 0.0f;
 
         for (int i = 0; i < c.ticks; ++i)
-            meter.timerCallback();
+            meter.refresh();
 
         EXPECT_EQ (paintedLitSegments (meter), firstSegments (c.lit));
+    }
+}
+
+//==============================================================================
+TEST (ParameterLookup, EveryTableIndexFindsItsParameterAndEachParameterItsIndex)
+{
+    PlinkwellProcessor processor;
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        SCOPED_TRACE (getParameterSpec (i).id);
+        const auto& parameter = findParameter (processor.valueTreeState, i);
+        EXPECT_EQ (parameter.paramID, juce::String (getParameterSpec (i).id));
+        EXPECT_EQ (parameterIndexOf (parameter), i);
     }
 }
 

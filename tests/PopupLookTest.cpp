@@ -90,12 +90,6 @@ public:
         BrowserTest::TearDown();
     }
 
-    void chooseSkin (int index)
-    {
-        theme::setSkin (index);
-        panel->timerCallback(); // the panel re-tints its look as the gear menu's choice does
-    }
-
     /** Moves the system's pointer, and tells the panel's window as the system would. */
     void movePointerTo (juce::Point<int> screenPosition)
     {
@@ -126,7 +120,7 @@ TEST_F (PopupLook, MenusAndTheUpdatesMessageFollowTheSkinInEveryOne)
     for (int skin = 0; skin < theme::skinCount(); ++skin)
     {
         SCOPED_TRACE (theme::skinNames()[skin]);
-        chooseSkin (skin);
+        theme::setSkin (skin); // the panel re-tints its look at once
 
         // The gear menu, then its Colour submenu, opened with the keys as a user may.
         panel->showOptionsMenu();
@@ -186,7 +180,7 @@ TEST_F (PopupLook, HoveringDoubleShowsItsTipInThePanelsLook)
     for (const auto skin : { 0, 3, 7 })
     {
         SCOPED_TRACE (theme::skinNames()[skin]);
-        chooseSkin (skin);
+        theme::setSkin (skin); // the panel re-tints its look at once
 
         // The pointer rests on DOUBLE. The tip comes once it has rested for the delay; a sanitized
         // build, repainting the new skin, may take seconds longer to get there.

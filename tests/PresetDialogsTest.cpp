@@ -415,8 +415,8 @@ TEST_F (PresetDialogsTest, HeaderStarFollowsTheFavouritesWhereverTheyChange)
 
     const auto tick = [&]
     {
-        panel->timerCallback();
-        otherPanel.timerCallback();
+        panel->pollHeader();
+        otherPanel.pollHeader();
     };
 
     showBrowser();

@@ -4,6 +4,9 @@
 
 #include "ProcessorTestKit.h"
 
+#include "editor/PlinkwellEditor.h"
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -57,8 +60,8 @@ TEST (ProcessorThreads, PresetsStatesAndKeysChangedWhileAudioRendersLeaveTheStat
         letAudioRun();
 
         // What an editor polls, and what a host saves.
-        [[maybe_unused]] const auto shown = std::make_tuple (processor.currentChord.read(), processor.playheads.read(),
-                                                             processor.soundingNotes.read(), processor.peakLevel.load());
+        [[maybe_unused]] const auto shown = std::make_tuple (processor.feedback.currentChord.read(), processor.feedback.playheads.read(),
+                                                             processor.feedback.soundingNotes.read(), processor.feedback.peakLevel.load());
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         if (i == 0)
@@ -206,6 +209,62 @@ TEST (ProcessorThreads, HostSavesWhileTheEditorCommitsPatternsAndAppliesPresetsH
         unknown += committed.count (sound) == 0 ? 1 : 0;
 
     EXPECT_EQ (unknown, 0) << "saved states holding a pattern, name or key that was never made current together";
+}
+
+TEST (ProcessorThreads, HostSavesWhileTheEditorChangesItsScaleHoldAScaleThatWasSet)
+{
+    PlinkwellProcessor processor;
+    PlinkwellEditor editor (processor);
+
+    // The scales the editor takes, 0.01 apart, each stored as the float it was set as.
+    std::vector<double> scales;
+
+    for (int step = 0; step <= 110; ++step)
+        scales.push_back ((double) (0.5f + 0.01f * (float) step));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 };
+    int unreadable = 0;
+    std::vector<juce::String> savedScales;
+
+    std::thread host ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+            if (xml == nullptr)
+                ++unreadable;
+            else
+                savedScales.push_back (xml->getStringAttribute ("uiScale"));
+
+            saves.store (saves.load() + 1);
+        }
+    });
+
+    constexpr int savesWanted = 1000;
+
+    for (size_t change = 0; saves.load() < savesWanted; ++change)
+        editor.setScale ((float) scales[change % scales.size()]);
+
+    stop.store (true);
+    host.join();
+
+    EXPECT_EQ (unreadable, 0);
+    ASSERT_GE (savedScales.size(), (size_t) savesWanted);
+    int unknown = 0;
+
+    // Every save holds a scale: the editor set one before the host began.
+    for (const auto& text : savedScales)
+    {
+        const auto value = text.getDoubleValue();
+        const auto set = std::any_of (scales.begin(), scales.end(), [value] (double s) { return std::abs (s - value) < 1.0e-6; });
+        unknown += text.isNotEmpty() && set ? 0 : 1;
+    }
+
+    EXPECT_EQ (unknown, 0) << "saved states holding no scale, or one the editor never set";
 }
 
 namespace

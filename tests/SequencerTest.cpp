@@ -107,11 +107,11 @@ TEST_F (Sequencer, KeyStartsTheStepsAndReleaseStopsThemInKeysMode)
 {
     auto out = rig.render ({ { 100, ProcessorRig::on (62) } });
     EXPECT_EQ (ProcessorRig::notesOf (out, true), (std::vector<int> { 62, 65, 69, 72, 76 })) << "step 0 at the key";
-    EXPECT_TRUE (rig.processor.playheads.read().running);
-    EXPECT_EQ (rig.processor.playheads.read().stepCount, 1);
+    EXPECT_TRUE (rig.processor.feedback.playheads.read().running);
+    EXPECT_EQ (rig.processor.feedback.playheads.read().stepCount, 1);
 
     rig.render ({ { 10, ProcessorRig::off (62) } });
-    EXPECT_FALSE (rig.processor.playheads.read().running);
+    EXPECT_FALSE (rig.processor.feedback.playheads.read().running);
     std::vector<ProcessorRig::Event> later;
     rig.renderFor (0.5, &later);
     EXPECT_TRUE (ProcessorRig::notesOf (later, true).empty());
@@ -128,7 +128,7 @@ TEST_F (Sequencer, LatchKeepsRunningAfterReleaseUntilSwitchedOff)
 
     rig.set (ParameterIndex::seqOn, 0.0f);
     rig.render();
-    EXPECT_FALSE (rig.processor.playheads.read().running);
+    EXPECT_FALSE (rig.processor.feedback.playheads.read().running);
 }
 
 TEST_F (Sequencer, StepLengthReleasesTheChord)
@@ -165,7 +165,7 @@ TEST_F (Sequencer, TransportModeFollowsTheHostsStartAndStop)
 
     head.playing = false;
     rig.render();
-    EXPECT_FALSE (rig.processor.playheads.read().running);
+    EXPECT_FALSE (rig.processor.feedback.playheads.read().running);
     rig.processor.setPlayHead (nullptr);
 }
 
@@ -201,7 +201,7 @@ TEST_F (Sequencer, HostLoopBackResyncsToTheLoopStart)
     const auto times = noteOnTimes (1, 57);
     ASSERT_EQ (times.size(), 1u);
     EXPECT_EQ (times[0], 0) << "the step at beat 0 fires at the slice start";
-    EXPECT_EQ (rig.processor.playheads.read().laneSteps[0], 0);
+    EXPECT_EQ (rig.processor.feedback.playheads.read().laneSteps[0], 0);
     rig.processor.setPlayHead (nullptr);
 }
 
@@ -255,7 +255,7 @@ TEST_F (Sequencer, ChanceIsRepeatableAndZeroNeverFires)
         for (const auto& e : events)
             if (e.message.isNoteOn() && e.message.getNoteNumber() == 60)
                 starts.push_back ((long) e.blockIndex * 512 + e.sample);
-        EXPECT_GE (r.processor.playheads.read().stepCount, 32) << "suppressed steps still count";
+        EXPECT_GE (r.processor.feedback.playheads.read().stepCount, 32) << "suppressed steps still count";
         return starts;
     };
 
@@ -277,11 +277,11 @@ TEST_F (Sequencer, PolymetricLanesRealignAfterTheirCommonLength)
     rig.processor.setPattern (p);
     rig.render ({ { 0, ProcessorRig::on (60) } });
 
-    while (rig.processor.playheads.read().stepCount < 48)
+    while (rig.processor.feedback.playheads.read().stepCount < 48)
         rig.render();
     // 48 steps fired (0..47): the next one, 48, has not; the last published is step 47.
-    EXPECT_EQ (rig.processor.playheads.read().laneSteps[LaneIndex::steps], 47 % 16);
-    EXPECT_EQ (rig.processor.playheads.read().laneSteps[LaneIndex::cutoff], 47 % 3);
+    EXPECT_EQ (rig.processor.feedback.playheads.read().laneSteps[LaneIndex::steps], 47 % 16);
+    EXPECT_EQ (rig.processor.feedback.playheads.read().laneSteps[LaneIndex::cutoff], 47 % 3);
 }
 
 TEST_F (Sequencer, NonsenseFromThePlayHeadKeepsASaneClock)
@@ -321,10 +321,10 @@ TEST_F (Sequencer, NonsenseFromThePlayHeadKeepsASaneClock)
         for (int b = 0; b < 8; ++b)
         {
             rig.render ({ { 0, ProcessorRig::on (60) } });
-            const auto before = rig.processor.playheads.read().stepCount;
+            const auto before = rig.processor.feedback.playheads.read().stepCount;
             rig.render();
             EXPECT_TRUE (rig.blockFinite());
-            EXPECT_LE (rig.processor.playheads.read().stepCount - before, 4) << "no burst of steps in one block";
+            EXPECT_LE (rig.processor.feedback.playheads.read().stepCount - before, 4) << "no burst of steps in one block";
             head.beat += 0.1;
         }
     }

@@ -752,29 +752,29 @@ TEST_F (SequencerViewTest, PlayheadsFollowTheLaneStepsAndVanishWhenTheSequencerS
 
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
 
-    processor.playheads.update ([] (PlayheadFeedback& p)
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p)
     {
         p.laneSteps[steps] = 7;
         p.laneSteps[note] = 2;
         p.stepCount = 7;
         p.running = true;
     });
-    view->timerCallback();
+    view->refresh();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
     EXPECT_GT (brightness (outlineTop (note, 2)), 0.6f);
     EXPECT_LT (brightness (outlineTop (note, 7)), 0.5f);
 
     // The steps move only when the counter does.
-    processor.playheads.update ([] (PlayheadFeedback& p) { p.laneSteps[steps] = 8; });
-    view->timerCallback();
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.laneSteps[steps] = 8; });
+    view->refresh();
     EXPECT_GT (brightness (outlineTop (steps, 7)), 0.7f);
-    processor.playheads.update ([] (PlayheadFeedback& p) { p.stepCount = 8; });
-    pumpMessages (80);
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.stepCount = 8; });
+    view->refresh();
     EXPECT_LT (brightness (outlineTop (steps, 7)), 0.5f);
     EXPECT_GT (brightness (outlineTop (steps, 8)), 0.7f);
 
-    processor.playheads.update ([] (PlayheadFeedback& p) { p.running = false; });
-    pumpMessages (80);
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p) { p.running = false; });
+    view->refresh();
     EXPECT_LT (brightness (outlineTop (steps, 8)), 0.5f);
     EXPECT_LT (brightness (outlineTop (note, 2)), 0.5f);
 }
@@ -789,13 +789,13 @@ TEST_F (SequencerViewTest, RepaintingOnlyThePlayheadsOldAndNewCellsGivesTheFullP
     handIn (pattern);
 
     const auto moveTo = [&] (bool running, std::array<int, laneCount> positions) {
-        processor.playheads.update ([&] (PlayheadFeedback& p)
+        processor.feedback.playheads.update ([&] (PlayheadFeedback& p)
         {
             p.laneSteps = positions;
             p.running = running;
             ++p.stepCount;
         });
-        view->timerCallback();
+        view->refresh();
     };
 
     const struct
@@ -850,12 +850,12 @@ TEST_F (SequencerViewTest, StaticLayerIsRedrawnOnlyWhenScaleColumnsOrSkinChange)
 
     // Edits and playheads leave it alone.
     click (cell (steps, 3));
-    processor.playheads.update ([] (PlayheadFeedback& p)
+    processor.feedback.playheads.update ([] (PlayheadFeedback& p)
     {
         p.running = true;
         p.stepCount = 3;
     });
-    view->timerCallback();
+    view->refresh();
     EXPECT_FALSE (view->staticLayerIsStale (1.0f));
 
     click (lengthBoxPoint (reverb, true));

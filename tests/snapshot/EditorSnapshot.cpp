@@ -265,7 +265,7 @@ int main (int argc, char** argv)
                         browser->getSearchBox().setText (options.search);
                 }
 
-                // Let the panel's and the display's timers take their first look.
+                // Let the editor's timer take its first looks, the header's included.
                 pumpMessages (300);
 
                 const auto withPopups = options.menu.isNotEmpty() || options.message.isNotEmpty();

@@ -110,7 +110,7 @@ std::string digestOf (const PresetInfo& preset, int blockSize)
             midiDigest.add (metadata.data, (size_t) metadata.numBytes);
         }
 
-        const auto peak = processor.peakLevel.load();
+        const auto peak = processor.feedback.peakLevel.load();
         meterDigest.add (&peak, sizeof (peak));
     });
 
