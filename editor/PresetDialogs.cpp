@@ -121,7 +121,7 @@ void PresetBrowser::finishSave (int, juce::AlertWindow& dialog, const juce::Stri
         return;
 
     const juce::File file (path);
-    const auto key = "user:" + file.getRelativePathFrom (presetsFolder()).replaceCharacter ('\\', '/');
+    const auto key = userPresetKey (file);
 
     // The file's own name, which is what the list shows for it.
     processor.setPresetBaseline (key, file.getFileNameWithoutExtension());
