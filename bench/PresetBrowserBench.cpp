@@ -13,35 +13,14 @@
 #include <cstdlib>
 #include <memory>
 
-/* The preset browser over the 122 factory presets and 1000 own presets on disk, in a temporary
-   HOME that this program makes for itself (and removes at exit), so the user's own data folder
-   is never read. The browser sits in a main panel at scale 1, as in the editor. Aims: showing the
-   browser (refresh and first paint) within 100 ms, one search keystroke (the list rebuilt and
-   repainted) within 16 ms. */
+/* The preset browser over the 122 factory presets and 1000 own presets on disk, in the throwaway
+   HOME of the benchmarks' entry point, so the user's own data folder is never read. The browser
+   sits in a main panel at scale 1, as in the editor. Aims: showing the browser (refresh and first
+   paint) within 100 ms, one search keystroke (the list rebuilt and repainted) within 16 ms. */
 
 namespace
 {
 constexpr int ownPresetCount = 1000;
-
-juce::File& temporaryHome()
-{
-    static juce::File home;
-    return home;
-}
-
-// Before main, so that nothing can work out the data folder from the real HOME first.
-const bool homeIsTemporary = []
-{
-    char folder[] = "/tmp/plinkwell-bench-home-XXXXXX";
-
-    if (mkdtemp (folder) == nullptr)
-        std::abort();
-
-    setenv ("HOME", folder, 1);
-    temporaryHome() = juce::File (folder);
-    std::atexit ([] { temporaryHome().deleteRecursively(); });
-    return true;
-}();
 
 void writeOwnPresetsOnce()
 {
@@ -80,7 +59,8 @@ struct Rig
 
     Rig()
     {
-        if (! homeIsTemporary || ! userDataFolder().isAChildOf (temporaryHome()))
+        // The entry point's throwaway HOME, never the user's own data folder.
+        if (! userDataFolder().isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)))
             std::abort();
 
         writeOwnPresetsOnce();
