@@ -16,7 +16,8 @@
 /* The preset browser over the 122 factory presets and 1000 own presets on disk, in the throwaway
    HOME of the benchmarks' entry point, so the user's own data folder is never read. The browser
    sits in a main panel at scale 1, as in the editor. Aims: showing the browser (refresh and first
-   paint) within 100 ms, one search keystroke (the list rebuilt and repainted) within 16 ms. */
+   paint) within 100 ms, one search keystroke (the list rebuilt and repainted) within 16 ms, one
+   step to the next preset within 16 ms. */
 
 namespace
 {
@@ -156,9 +157,42 @@ void BM_SearchKeystroke (benchmark::State& state)
 
     state.counters["rows"] = (double) rowsFound;
 }
+
+/** The header row's button at a rectangle of the canvas, wherever in the panel's tree it sits. */
+juce::Button* headerButtonAt (juce::Component& panel, juce::Component& parent, juce::Rectangle<int> canvasBounds)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && panel.getLocalArea (button, button->getLocalBounds()) == canvasBounds)
+            return button;
+
+        if (auto* found = headerButtonAt (panel, *child, canvasBounds))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/* One click on the header's ">" with the browser closed: the next of the 1122 presets is applied
+   (55 parameters and the pattern) and the header shows it. */
+void BM_HeaderNextPreset (benchmark::State& state)
+{
+    Rig rig;
+    auto* next = headerButtonAt (*rig.panel, *rig.panel, { 882, 15, 30, 32 });
+
+    if (next == nullptr)
+        std::abort();
+
+    for (auto _ : state)
+        next->onClick();
+
+    dispatchPendingMessages();
+}
 } // namespace
 
 BENCHMARK (BM_BrowserRefresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BrowserRebuildList)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BrowserShowAndFirstPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HeaderNextPreset)->Unit (benchmark::kMillisecond);
