@@ -183,16 +183,16 @@ TEST_F (PopupLook, HoveringDoubleShowsItsTipInThePanelsLook)
         // The pointer rests on DOUBLE.
         const auto over = doubleButton->getScreenBounds().getCentre();
         movePointerTo (over);
-        pumpMessages (1200);
 
-        ASSERT_TRUE (tips->isVisible());
+        // The tip waits 700 ms for the pointer to rest; a sanitized build paints the re-tinted
+        // panel first, which may take longer than that again.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return tips->isVisible(); }));
         EXPECT_TRUE (panel->getLocalBounds().contains (tips->getBounds())) << "inside the panel";
         EXPECT_TRUE (tips->getScreenBounds().expanded (30).contains (over)) << "beside the pointer";
         expectPanelLook (*tips, "tooltip");
 
         // Moving off, onto the panel between two cards, hides it again.
         movePointerTo (panel->localPointToGlobal (juce::Point<int> (300, 394)));
-        pumpMessages (300);
-        EXPECT_FALSE (tips->isVisible());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! tips->isVisible(); }));
     }
 }
