@@ -13,35 +13,15 @@
 #include <cstdlib>
 #include <memory>
 
-/* The preset browser over the 122 factory presets and 1000 own presets on disk, in a temporary
-   HOME that this program makes for itself (and removes at exit), so the user's own data folder
-   is never read. The browser sits in a main panel at scale 1, as in the editor. Aims: showing the
-   browser (refresh and first paint) within 100 ms, one search keystroke (the list rebuilt and
-   repainted) within 16 ms. */
+/* The preset browser over the 122 factory presets and 1000 own presets on disk, in the throwaway
+   HOME of the benchmarks' entry point, so the user's own data folder is never read. The browser
+   sits in a main panel at scale 1, as in the editor. Aims: showing the browser (refresh and first
+   paint) within 100 ms, one search keystroke (the list rebuilt and repainted) within 16 ms, one
+   step to the next preset within 16 ms. */
 
 namespace
 {
 constexpr int ownPresetCount = 1000;
-
-juce::File& temporaryHome()
-{
-    static juce::File home;
-    return home;
-}
-
-// Before main, so that nothing can work out the data folder from the real HOME first.
-const bool homeIsTemporary = []
-{
-    char folder[] = "/tmp/plinkwell-bench-home-XXXXXX";
-
-    if (mkdtemp (folder) == nullptr)
-        std::abort();
-
-    setenv ("HOME", folder, 1);
-    temporaryHome() = juce::File (folder);
-    std::atexit ([] { temporaryHome().deleteRecursively(); });
-    return true;
-}();
 
 void writeOwnPresetsOnce()
 {
@@ -80,7 +60,8 @@ struct Rig
 
     Rig()
     {
-        if (! homeIsTemporary || ! userDataFolder().isAChildOf (temporaryHome()))
+        // The entry point's throwaway HOME, never the user's own data folder.
+        if (! userDataFolder().isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)))
             std::abort();
 
         writeOwnPresetsOnce();
@@ -176,9 +157,42 @@ void BM_SearchKeystroke (benchmark::State& state)
 
     state.counters["rows"] = (double) rowsFound;
 }
+
+/** The header row's button at a rectangle of the canvas, wherever in the panel's tree it sits. */
+juce::Button* headerButtonAt (juce::Component& panel, juce::Component& parent, juce::Rectangle<int> canvasBounds)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && panel.getLocalArea (button, button->getLocalBounds()) == canvasBounds)
+            return button;
+
+        if (auto* found = headerButtonAt (panel, *child, canvasBounds))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/* One click on the header's ">" with the browser closed: the next of the 1122 presets is applied
+   (55 parameters and the pattern) and the header shows it. */
+void BM_HeaderNextPreset (benchmark::State& state)
+{
+    Rig rig;
+    auto* next = headerButtonAt (*rig.panel, *rig.panel, { 882, 15, 30, 32 });
+
+    if (next == nullptr)
+        std::abort();
+
+    for (auto _ : state)
+        next->onClick();
+
+    dispatchPendingMessages();
+}
 } // namespace
 
 BENCHMARK (BM_BrowserRefresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BrowserRebuildList)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BrowserShowAndFirstPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HeaderNextPreset)->Unit (benchmark::kMillisecond);

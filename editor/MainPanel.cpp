@@ -7,8 +7,6 @@
 #include "editor/Switch.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
-#include "model/FavoritesStore.h"
-#include "model/PresetLibrary.h"
 #include "model/SettingsStore.h"
 
 #include <cmath>
@@ -91,12 +89,10 @@ const std::vector<ControlRow>& controlRows()
     return rows;
 }
 
-const juce::String starFilled = juce::String::charToString ((juce::juce_wchar) 0x2605);
-const juce::String starHollow = juce::String::charToString ((juce::juce_wchar) 0x2606);
 const juce::String gearSign = juce::String::charToString ((juce::juce_wchar) 0x2699);
 
-// The views follow what plays at about 30 frames a second; the header and the background's
-// chord and source, which change at the pace of a hand, every fourth tick (132 ms).
+// The views follow what plays at about 30 frames a second; the background's chord and source,
+// which change at the pace of a hand, every fourth tick (132 ms).
 constexpr int refreshIntervalMs = 33;
 constexpr int ticksPerPoll = 4;
 
@@ -122,7 +118,7 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
       chordDisplay (link),
       sequencerView (p),
       meter (link.feedback.peakLevel),
-      browser (p)
+      browser (presetSession)
 {
     // The first panel of the process takes the stored skin; later ones share the process's choice.
     if (! theme::skinChosen())
@@ -136,25 +132,19 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     setLookAndFeel (&look);
 
     for (auto* child : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView, &meter,
-                                                                &prevButton, &nextButton, &nameButton,
-                                                                &favouriteButton, &browseButton,
-                                                                &saveButton, &menuButton })
+                                                                &header, &menuButton })
         addAndMakeVisible (child);
 
     createControls();
 
-    // The header's buttons act on clicks only: one left holding the focus would act again on Return.
-    for (auto* button : { &prevButton, &nextButton, &nameButton, &favouriteButton, &browseButton, &saveButton, &menuButton })
-    {
-        button->setWantsKeyboardFocus (false);
-        button->setMouseClickGrabsKeyboardFocus (false);
-    }
+    // The gear acts on clicks only, as the header's buttons do: one left holding the focus would
+    // act again on Return.
+    menuButton.setWantsKeyboardFocus (false);
+    menuButton.setMouseClickGrabsKeyboardFocus (false);
 
     // The views keep their pictures too: a playhead step or a new chord redraws only what it
     // touched, and a repaint of the whole panel copies them.
-    for (auto* view : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView,
-                                                               &prevButton, &nextButton, &nameButton,
-                                                               &favouriteButton, &browseButton, &saveButton, &menuButton })
+    for (auto* view : std::initializer_list<juce::Component*> { &chordGrid, &chordDisplay, &sequencerView, &menuButton })
         view->setBufferedToImage (true);
 
     // Over every control, hidden until the name button or BROWSE shows it.
@@ -162,18 +152,12 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     browser.onClose = [this]
     {
         browser.setVisible (false);
-        refreshHeader();
+        // The header shows the sound as the browser leaves it, before word of the last change arrives.
+        presetSession.refreshCurrentPreset();
     };
-    browser.onLoaded = [this] { refreshHeader(); };
 
-    prevButton.onClick = [this] { stepPreset (-1); };
-    nextButton.onClick = [this] { stepPreset (+1); };
-    favouriteButton.onClick = [this] { toggleFavourite(); };
-    nameButton.onClick = [this] { showBrowser(); };
-    browseButton.onClick = nameButton.onClick;
-    saveButton.onClick = [this] { browser.showSaveDialog(); };
-    nameButton.getProperties().set ("style", "display");
-    favouriteButton.getProperties().set ("accent", (int) palette::gold.getARGB());
+    header.onBrowse = [this] { showBrowser(); };
+    header.onSave = [this] { browser.showSaveDialog(); };
     menuButton.setButtonText (gearSign);
     menuButton.onClick = [this] { showOptionsMenu(); };
 
@@ -182,7 +166,6 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
                              [this] { dismissUpdateBanner(); },
                              [this] { skipRelease(); });
 
-    refreshHeader();
     showCachedRelease();
     scheduleAutomaticCheck();
     startTimer (refreshIntervalMs);
@@ -257,12 +240,7 @@ juce::Component* MainPanel::controlFor (int index) const
 //==============================================================================
 void MainPanel::resized()
 {
-    prevButton.setBounds (470, 15, 30, 32);
-    nameButton.setBounds (504, 15, 340, 32);
-    favouriteButton.setBounds (848, 15, 30, 32);
-    nextButton.setBounds (882, 15, 30, 32);
-    browseButton.setBounds (926, 15, 88, 32);
-    saveButton.setBounds (1020, 15, 66, 32);
+    header.setBounds (470, 15, 616, 32);
     meter.setBounds (1218, 24, 110, 13);
     menuButton.setBounds (1340, 14, 36, 34);
     chordGrid.setBounds (28, 100, 542, 156);
@@ -319,15 +297,7 @@ void MainPanel::timerCallback()
         return;
 
     ticksSincePoll = 0;
-    pollHeader();
     pollChordAndSource();
-}
-
-void MainPanel::pollHeader()
-{
-    if (processor.getPresetName() != cachedName || processor.isPresetModified() != cachedModified
-        || favoritesGeneration() != cachedFavoritesGeneration)
-        refreshHeader();
 }
 
 void MainPanel::pollChordAndSource()
@@ -349,56 +319,6 @@ void MainPanel::skinChanged()
     fixedLayer = {};
     backgroundCache = {};
     repaintTree (*this);
-}
-
-void MainPanel::refreshHeader()
-{
-    cachedFavoritesGeneration = favoritesGeneration();
-    const auto name = processor.getPresetName();
-    const auto modified = processor.isPresetModified();
-    const auto key = processor.getPresetKey();
-    const auto favourite = key.isNotEmpty() && loadFavorites().contains (key);
-
-    nameButton.setButtonText (modified ? name + theme::modifiedMark : name);
-    favouriteButton.setButtonText (favourite ? starFilled : starHollow);
-    favouriteButton.getProperties().set ("accent", (int) palette::gold.getARGB());
-    favouriteButton.setToggleState (favourite, juce::dontSendNotification);
-
-    cachedName = name;
-    cachedModified = modified;
-}
-
-void MainPanel::stepPreset (int delta)
-{
-    const auto presets = listPresets();
-
-    if (presets.empty())
-        return;
-
-    const auto n = (int) presets.size();
-    const auto key = processor.getPresetKey();
-    int found = -1;
-
-    // The last match wins when several entries share the key.
-    for (int i = 0; i < n; ++i)
-        if (presets[(size_t) i].key == key)
-            found = i;
-
-    const auto target = found >= 0 ? (n + found + delta) % n
-                                    : (delta <= 0 ? n - 1 : 0);
-
-    processor.applyPreset (presets[(size_t) target]);
-    refreshHeader();
-}
-
-void MainPanel::toggleFavourite()
-{
-    const auto key = processor.getPresetKey();
-
-    if (key.isNotEmpty())
-        setFavorite (key, ! loadFavorites().contains (key));
-
-    refreshHeader();
 }
 
 void MainPanel::showBrowser()

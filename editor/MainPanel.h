@@ -5,12 +5,15 @@
 #include "editor/Look.h"
 #include "editor/Meter.h"
 #include "editor/PresetBrowser.h"
+#include "editor/PresetHeader.h"
 #include "editor/SequencerView.h"
 #include "editor/Skins.h"
 #include "editor/UpdateBanner.h"
 #include "editor/updates/Checker.h"
 #include "editor/updates/Release.h"
 #include "engine/EditorLink.h"
+#include "engine/ProcessorPresetAdapter.h"
+#include "model/PresetSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,14 +43,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Refreshes the header when the preset name, its modified mark or the favourites changed. */
-    void pollHeader();
     /** Repaints the panel when the chord or the source that pick the cached background changed. */
     void pollChordAndSource();
 
-    void refreshHeader();
-    void stepPreset (int delta);
-    void toggleFavourite();
     /** Shows the preset browser in front, with the keyboard focus; it reloads what it lists. */
     void showBrowser();
 
@@ -70,6 +68,9 @@ public:
 
     /** The panel's control of a parameter index; null for the parameters it has none for. */
     juce::Component* controlFor (int index) const;
+
+    /** What the header row and the browser do with presets. */
+    PresetSession& getPresetSession() noexcept { return presetSession; }
 
     /** Called with the new scale by the window-size choices; bound by the editor. */
     std::function<void (float)> onScaleChange;
@@ -146,12 +147,9 @@ private:
     ChordDisplay chordDisplay;
     SequencerView sequencerView;
     Meter meter;
-    juce::TextButton prevButton { "<" };
-    juce::TextButton nextButton { ">" };
-    juce::TextButton nameButton;
-    juce::TextButton favouriteButton;
-    juce::TextButton browseButton { "BROWSE" };
-    juce::TextButton saveButton { "SAVE" };
+    ProcessorPresetAdapter presetInstrument { processor };
+    PresetSession presetSession { presetInstrument };
+    PresetHeader header { presetSession };
     juce::TextButton menuButton;
     PresetBrowser browser;
     UpdateBanner banner;
@@ -184,11 +182,6 @@ private:
 
     DelayedCall automaticCheck;
 
-    juce::String cachedName;
-    bool cachedModified = false;
-    // The favourites written last by any part of the process (this header's star, the browser's,
-    // a deletion, another editor), as seen at the last header refresh.
-    int cachedFavoritesGeneration = -1;
     int lastChord = -1;
     int lastEngine = -1;
     int ticksSincePoll = 0;

@@ -3,9 +3,7 @@
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
 #include "editor/Skins.h"
-#include "engine/PlinkwellProcessor.h"
 #include "model/ChordTypes.h"
-#include "model/FavoritesStore.h"
 
 const juce::StringArray presetCategoryFilters { "ALL", "FAVORITES", "FACTORY", "MY PRESETS" };
 
@@ -53,8 +51,8 @@ juce::String presetSubtitle (const PresetInfo& preset)
 }
 
 //==============================================================================
-PresetBrowser::PresetBrowser (PlinkwellProcessor& p)
-    : processor (p)
+PresetBrowser::PresetBrowser (PresetSession& s)
+    : session (s)
 {
     setWantsKeyboardFocus (true);
 
@@ -124,28 +122,49 @@ PresetBrowser::PresetBrowser (PlinkwellProcessor& p)
             button->setMouseClickGrabsKeyboardFocus (false);
         }
     }
+
+    session.addListener (*this);
 }
 
 PresetBrowser::~PresetBrowser()
 {
+    session.removeListener (*this);
     list.setModel (nullptr);
 }
 
 //==============================================================================
 void PresetBrowser::refresh()
 {
-    allPresets = listPresets();
-    favourites = loadFavorites();
+    session.refresh();
+}
+
+void PresetBrowser::presetListChanged()
+{
     rebuildList();
+}
+
+void PresetBrowser::favouritesChanged()
+{
+    if (filterIndex == favouritesFilter)
+        rebuildList();
+
+    repaint();
+}
+
+void PresetBrowser::currentPresetChanged()
+{
+    // The gold dot marks the current preset.
+    repaint();
 }
 
 void PresetBrowser::rebuildList()
 {
     const auto query = searchBox.getText().trim();
 
+    const auto& favourites = session.getFavourites();
     rows.clear();
 
-    for (const auto& preset : allPresets)
+    for (const auto& preset : session.getPresets())
     {
         if (filterIndex == favouritesFilter && ! favourites.contains (preset.key))
             continue;
@@ -179,7 +198,7 @@ void PresetBrowser::rebuildList()
     suppressSelection = true;
     list.deselectAllRows();
 
-    const auto currentKey = processor.getPresetKey();
+    const auto& currentKey = session.getCurrentPreset().key;
 
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -289,7 +308,7 @@ void PresetBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
         return;
 
     const auto& preset = rows[(size_t) row];
-    const auto current = preset.key == processor.getPresetKey();
+    const auto current = preset.key == session.getCurrentPreset().key;
 
     if (selected)
     {
@@ -306,7 +325,7 @@ void PresetBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     const auto star = starPath ({ 20.0f, (float) height / 2.0f });
 
-    if (favourites.contains (preset.key))
+    if (session.getFavourites().contains (preset.key))
     {
         g.setColour (palette::gold);
         g.fillPath (star);
@@ -345,7 +364,7 @@ void PresetBrowser::selectedRowsChanged (int lastRow)
     if (suppressSelection || ! juce::isPositiveAndBelow (lastRow, (int) rows.size()))
         return;
 
-    processor.applyPreset (rows[(size_t) lastRow]);
+    session.applyPreset (rows[(size_t) lastRow]);
 
     if (onLoaded != nullptr)
         onLoaded();
@@ -358,14 +377,9 @@ void PresetBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
     if (! juce::isPositiveAndBelow (row, (int) rows.size()) || e.x >= starHitWidth)
         return;
 
-    const auto key = rows[(size_t) row].key;
-    setFavorite (key, ! favourites.contains (key));
-    favourites = loadFavorites();
-
-    if (filterIndex == favouritesFilter)
-        rebuildList();
-
-    repaint();
+    // The session tells every view, this one too, which then shows the star (and under
+    // FAVORITES, the list) as the file holds it now.
+    session.toggleFavourite (rows[(size_t) row].key);
 }
 
 void PresetBrowser::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

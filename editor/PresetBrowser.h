@@ -2,13 +2,12 @@
 
 #include "editor/Launcher.h"
 #include "model/PresetLibrary.h"
+#include "model/PresetSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
-
-class PlinkwellProcessor;
 
 /** "ALL", "FAVORITES", "FACTORY", "MY PRESETS": the browser's filters; an index into this list
     is the browser's filter index. */
@@ -19,20 +18,21 @@ extern const juce::StringArray presetCategoryFilters;
     user preset, whose values are not read while listing. */
 juce::String presetSubtitle (const PresetInfo& preset);
 
-/** The overlay in which presets are found and chosen: filters, categories, a search box and a
-    list whose selected row is applied at once, with favourite stars and the save, delete and
-    reveal actions on the user's own presets. */
+/** The overlay in which presets are found and chosen, a view of the editor's preset session:
+    filters, categories, a search box and a list whose selected row is applied at once, with
+    favourite stars and the save, delete and reveal actions on the user's own presets. */
 class PresetBrowser : public juce::Component,
-                      public juce::ListBoxModel
+                      public juce::ListBoxModel,
+                      private PresetSession::Listener
 {
 public:
-    explicit PresetBrowser (PlinkwellProcessor& processor);
+    explicit PresetBrowser (PresetSession& session);
     ~PresetBrowser() override;
 
-    /** Reads presets and favourites from disk again, then rebuilds the list. */
+    /** Has the session read presets and favourites from disk again; the list follows. */
     void refresh();
-    /** Applies the filter, category and search text to the presets read last, and selects the
-        current preset's row without applying it. */
+    /** Applies the filter, category and search text to the presets the session read last, and
+        selects the current preset's row without applying it. */
     void rebuildList();
 
     /** Opens the save dialog and returns at once. */
@@ -71,16 +71,18 @@ public:
     void returnKeyPressed (int lastRow) override;
 
 private:
+    void currentPresetChanged() override;
+    void presetListChanged() override;
+    void favouritesChanged() override;
+
     /** The save dialog's completion: result 1 saves the current sound under the dialog's name
         and category, 0 (cancel) saves nothing. */
     void finishSave (int result, juce::AlertWindow& dialog, const juce::StringArray& categories);
     /** The index in presetCategories() that the save dialog proposes for the current preset. */
     int proposedCategoryIndex() const;
 
-    PlinkwellProcessor& processor;
-    std::vector<PresetInfo> allPresets;
+    PresetSession& session;
     std::vector<PresetInfo> rows;
-    juce::StringArray favourites;
     int filterIndex = 0;
     juce::String categoryFilter;
     bool suppressSelection = false;

@@ -1,9 +1,6 @@
 #include "editor/PresetBrowser.h"
 
 #include "editor/Trash.h"
-#include "engine/PlinkwellProcessor.h"
-#include "model/FavoritesStore.h"
-#include "model/UserPresetFile.h"
 
 // The browser's save, delete and reveal actions. Every dialog is asynchronous; each completion
 // holds a safe pointer to the browser and does nothing once the browser is gone.
@@ -48,24 +45,8 @@ private:
 int PresetBrowser::proposedCategoryIndex() const
 {
     const auto& categories = presetCategories();
-    const auto key = processor.getPresetKey();
-
-    const auto categoryIndexIn = [&] (const std::vector<PresetInfo>& presets)
-    {
-        for (const auto& preset : presets)
-            if (preset.key == key)
-                return juce::jmax (0, categories.indexOf (preset.category));
-
-        return -1;
-    };
-
-    auto index = categoryIndexIn (allPresets);
-
-    // The main panel's SAVE works before the browser was ever shown, when nothing is listed yet.
-    if (index < 0 && key.isNotEmpty())
-        index = categoryIndexIn (listPresets());
-
-    return index >= 0 ? index : categories.size() - 1;
+    const auto* preset = session.findPreset (session.getCurrentPreset().key);
+    return preset != nullptr ? juce::jmax (0, categories.indexOf (preset->category)) : categories.size() - 1;
 }
 
 void PresetBrowser::showSaveDialog()
@@ -75,9 +56,12 @@ void PresetBrowser::showSaveDialog()
     // The look comes first, so that the fields and buttons added below are sized in its fonts.
     dialog->setLookAndFeel (&getLookAndFeel());
 
-    auto name = processor.getPresetName();
+    // Proposed from the preset as it is now, which a host may have changed a moment ago.
+    session.refreshCurrentPreset();
+    const auto& current = session.getCurrentPreset();
+    auto name = current.name;
 
-    if (processor.getPresetKey().startsWith ("factory:"))
+    if (current.key.startsWith ("factory:"))
         name += " (mine)";
 
     dialog->addTextEditor ("name", name, "Name");
@@ -107,25 +91,14 @@ void PresetBrowser::showSaveDialog()
 
 void PresetBrowser::finishSave (int, juce::AlertWindow& dialog, const juce::StringArray& categories)
 {
-    const auto name = makePresetFileName (dialog.getTextEditorContents ("name"));
-
     auto index = 0;
 
     if (auto* box = dialog.getComboBoxComponent ("category"))
         index = juce::jmax (0, box->getSelectedItemIndex());
 
-    const auto values = processor.getAllParameterValues();
-    const auto path = saveUserPreset (name, categories[index], values.data(), processor.getPattern());
-
-    if (path.isEmpty())
+    // The session lists the new file and makes it current; the list selects its row unapplied.
+    if (session.saveAs (dialog.getTextEditorContents ("name"), categories[index]).isEmpty())
         return;
-
-    const juce::File file (path);
-    const auto key = "user:" + file.getRelativePathFrom (presetsFolder()).replaceCharacter ('\\', '/');
-
-    // The file's own name, which is what the list shows for it.
-    processor.setPresetBaseline (key, file.getFileNameWithoutExtension());
-    refresh();
 
     if (onLoaded != nullptr)
         onLoaded();
@@ -156,8 +129,7 @@ void PresetBrowser::deleteSelected()
                                           if (preset.file.isAChildOf (presetsFolder()))
                                               moveFileToTrash (preset.file);
 
-                                          setFavorite (preset.key, false);
-                                          browser->refresh();
+                                          browser->session.presetDeleted (preset);
                                       });
         return;
     }

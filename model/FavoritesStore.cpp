@@ -3,13 +3,6 @@
 #include "model/SettingsStore.h"
 #include "model/XmlDataFile.h"
 
-#include <atomic>
-
-namespace
-{
-std::atomic<int> favoritesWrites { 0 };
-} // namespace
-
 juce::File favoritesFile()
 {
     const auto folder = userDataFolder();
@@ -41,16 +34,8 @@ bool isFavorite (const juce::String& key)
     return loadFavorites().contains (key);
 }
 
-int favoritesGeneration() noexcept
-{
-    return favoritesWrites.load();
-}
-
 void setFavorite (const juce::String& key, bool on)
 {
-    // Counted also when the file cannot be written: a reader then sees the file as it stands.
-    ++favoritesWrites;
-
     const auto file = favoritesFile();
 
     if (file == juce::File())

@@ -18,7 +18,3 @@ bool isFavorite (const juce::String& key);
 /** Appends the key (when it is not there yet) or removes every copy of it, and writes the
     whole file again, also when nothing changed. Failures are silent. */
 void setFavorite (const juce::String& key, bool on);
-
-/** Counts the setFavorite calls of this process, from 0: whatever shows favourites compares it
-    with the count it last saw, and reads the file again only when it moved. */
-int favoritesGeneration() noexcept;

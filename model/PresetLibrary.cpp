@@ -69,6 +69,11 @@ float choiceFromText (int index, const ParameterSpec& spec, const juce::String& 
 
     return spec.defaultValue;
 }
+
+juce::String userPresetKeyBelow (const juce::File& folder, const juce::File& file)
+{
+    return "user:" + file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+}
 } // namespace
 
 float paramValueFromJson (int index, const juce::var& value)
@@ -179,6 +184,11 @@ juce::File presetsFolder()
     return folder == juce::File() ? juce::File() : folder.getChildFile ("Presets");
 }
 
+juce::String userPresetKey (const juce::File& file)
+{
+    return userPresetKeyBelow (presetsFolder(), file);
+}
+
 std::vector<PresetInfo> listPresets()
 {
     auto presets = factoryPresets();
@@ -208,7 +218,7 @@ std::vector<PresetInfo> listPresets()
                             ? juce::String ("Other")
                             : presetCategoryOrOther (parent.getFileName());
 
-        preset.key = "user:" + file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+        preset.key = userPresetKeyBelow (folder, file);
         userPresets.push_back (std::move (preset));
     }
 

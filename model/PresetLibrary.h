@@ -66,6 +66,10 @@ float sanitiseParameterNumber (int index, double value);
 /** userDataFolder() / "Presets"; empty without a data folder. */
 juce::File presetsFolder();
 
+/** The key of the own preset kept in this file below presetsFolder(): "user:" + the file's
+    path relative to that folder, with '/' separators on every system. */
+juce::String userPresetKey (const juce::File& file);
+
 /** The factory presets, then every *.pkwpreset file found below presetsFolder() (at any depth,
     extension in any case), each part in list order. User records are named and filed by their
     path; no file is opened. Scans the folder again on every call. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataFolderTestKit.h"
+#include "HeaderTestKit.h"
 #include "MessagePump.h"
 #include "MouseEventKit.h"
 
@@ -78,9 +79,8 @@ public:
 
     juce::TextButton& panelButton (juce::Rectangle<int> bounds) const
     {
-        for (auto* child : panel->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getBounds() == bounds)
-                return *button;
+        if (auto* button = panelButtonAt (*panel, bounds))
+            return *button;
 
         throw std::runtime_error ("no header button there");
     }

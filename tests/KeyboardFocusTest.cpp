@@ -1,4 +1,5 @@
 #include "DataFolderTestKit.h"
+#include "HeaderTestKit.h"
 #include "MessagePump.h"
 
 #include "editor/ChordDisplay.h"
@@ -147,11 +148,7 @@ TEST_F (KeyboardFocus, ReturnAndSpaceAfterAClickChangeNeitherThePatternNorTheSou
 
     const auto headerButton = [this] (juce::Rectangle<int> bounds) -> juce::Component*
     {
-        for (auto* child : panel().getChildren())
-            if (dynamic_cast<juce::TextButton*> (child) != nullptr && child->getBounds() == bounds)
-                return child;
-
-        return nullptr;
+        return panelButtonAt (panel(), bounds);
     };
 
     const auto keycapOf = [this] (int index, const juce::String& text) -> juce::Component*

@@ -1,4 +1,5 @@
 #include "DataFolderTestKit.h"
+#include "HeaderTestKit.h"
 #include "MessagePump.h"
 
 #include "editor/DrawingKit.h"
@@ -18,30 +19,12 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace
 {
 const juce::String starFilled = juce::String::charToString ((juce::juce_wchar) 0x2605);
 const juce::String starHollow = juce::String::charToString ((juce::juce_wchar) 0x2606);
-
-juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-
-    return nullptr;
-}
-
-/** The header button at a canvas rectangle (the name and star change their texts). */
-juce::TextButton* buttonAt (juce::Component& parent, juce::Rectangle<int> bounds)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getBounds() == bounds)
-            return button;
-
-    return nullptr;
-}
 
 juce::Image paintPanel (MainPanel& panel)
 {
@@ -69,8 +52,10 @@ protected:
         DataFolderTest::TearDown();
     }
 
-    juce::TextButton& nameButton() { return *buttonAt (*panel, { 504, 15, 340, 32 }); }
-    juce::TextButton& favouriteButton() { return *buttonAt (*panel, { 848, 15, 30, 32 }); }
+    juce::TextButton& nameButton() { return *panelButtonAt (*panel, { 504, 15, 340, 32 }); }
+    juce::TextButton& favouriteButton() { return *panelButtonAt (*panel, { 848, 15, 30, 32 }); }
+    juce::TextButton& previousButton() { return *panelButtonAt (*panel, { 470, 15, 30, 32 }); }
+    juce::TextButton& nextButton() { return *panelButtonAt (*panel, { 882, 15, 30, 32 }); }
 
     PlinkwellProcessor processor;
     std::unique_ptr<MainPanel> panel;
@@ -118,40 +103,55 @@ TEST_F (MainPanelTest, StepsThroughThePresetListAndWrapsAtBothEnds)
     const auto& last = factory.back();
 
     processor.applyPreset (last);
-    buttonWithText (*panel, ">")->onClick();
+    EXPECT_EQ (nextButton().getButtonText(), ">");
+    nextButton().onClick();
     EXPECT_EQ (processor.getPresetKey(), first.key);
     EXPECT_EQ (nameButton().getButtonText(), first.name);
 
-    buttonWithText (*panel, "<")->onClick();
+    EXPECT_EQ (previousButton().getButtonText(), "<");
+    previousButton().onClick();
     EXPECT_EQ (processor.getPresetKey(), last.key);
 
+    auto& session = panel->getPresetSession();
     processor.applyPreset (factory[5]);
-    panel->stepPreset (+1);
+    session.stepPreset (+1);
     EXPECT_EQ (processor.getPresetKey(), factory[6].key);
 
     // A preset that is gone (or none at all): ">" starts at the top, "<" at the bottom.
     processor.setPresetBaseline ("user:Techno/Gone.pkwpreset", "Gone");
-    panel->stepPreset (+1);
+    session.stepPreset (+1);
     EXPECT_EQ (processor.getPresetKey(), first.key);
     processor.setPresetBaseline ({}, "Init");
-    panel->stepPreset (-1);
+    session.stepPreset (-1);
     EXPECT_EQ (processor.getPresetKey(), last.key);
 }
 
-TEST_F (MainPanelTest, NameGainsTheModifiedMarkAtTheNextHeaderPollAndLosesItWhenMovedBack)
+TEST_F (MainPanelTest, NameGainsTheModifiedMarkWhenTheSoundLeavesThePresetAndLosesItWhenMovedBack)
 {
     const auto name = processor.getPresetName();
-    panel->pollHeader();
     EXPECT_EQ (nameButton().getButtonText(), name);
+    auto& cutoff = *processor.valueTreeState.getParameter ("cutoff");
+    const auto preset = cutoff.getValue();
 
-    const auto cutoff = processor.getParameterValue (ParameterIndex::cutoff);
-    processor.setParameterValue (ParameterIndex::cutoff, cutoff * 2.0f);
-    panel->pollHeader();
-    EXPECT_EQ (nameButton().getButtonText(), name + " *");
+    const struct
+    {
+        const char* way;
+        std::function<void (float)> move;
+    } ways[] {
+        { "the editor", [&] (float normalised) { cutoff.setValueNotifyingHost (normalised); } },
+        // As a host's automation arrives: on a thread of its own, which must post no message.
+        { "a host's automation", [&] (float normalised) { std::thread ([&] { cutoff.setValueNotifyingHost (normalised); }).join(); } },
+    };
 
-    processor.setParameterValue (ParameterIndex::cutoff, cutoff);
-    panel->pollHeader();
-    EXPECT_EQ (nameButton().getButtonText(), name);
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.way);
+        way.move (preset < 0.5f ? preset + 0.25f : preset - 0.25f);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return nameButton().getButtonText() == name + " *"; }));
+
+        way.move (preset);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return nameButton().getButtonText() == name; }));
+    }
 }
 
 TEST_F (MainPanelTest, StarAddsAndRemovesTheCurrentPresetFromTheFavouritesFile)
@@ -172,7 +172,7 @@ TEST_F (MainPanelTest, StarAddsAndRemovesTheCurrentPresetFromTheFavouritesFile)
 
     // Without a preset the star only refreshes.
     processor.setPresetBaseline ({}, "Init");
-    panel->refreshHeader();
+    panel->getPresetSession().refreshCurrentPreset();
     favouriteButton().onClick();
     EXPECT_TRUE (loadFavorites().isEmpty());
     EXPECT_EQ (favouriteButton().getButtonText(), starHollow);

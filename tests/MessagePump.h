@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <thread>
 
 namespace juce
@@ -23,4 +24,21 @@ inline void pumpMessages (int milliseconds)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     while (juce::Time::getMillisecondCounter() < end);
+}
+
+/** Delivers messages until done() holds, for at most 10 s (a guard against a hang, not a measure
+    of speed). Returns whether it came to hold. */
+inline bool pumpMessagesUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (5);
+    }
+
+    return true;
 }

@@ -54,14 +54,6 @@ std::vector<juce::Component*> menuWindows()
     return windows;
 }
 
-/** Delivers messages until the condition holds, for ten seconds at most. */
-template <typename Condition>
-void pumpUntil (Condition condition)
-{
-    for (int waited = 0; waited < 10000 && ! condition(); waited += 50)
-        pumpMessages (50);
-}
-
 juce::Image pictureOf (juce::Component& window)
 {
     return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
@@ -186,18 +178,16 @@ TEST_F (PopupLook, HoveringDoubleShowsItsTipInThePanelsLook)
         // build, repainting the new skin, may take seconds longer to get there.
         const auto over = doubleButton->getScreenBounds().getCentre();
         movePointerTo (over);
-        pumpMessages (1200);
-        pumpUntil ([tips] { return tips->isVisible(); });
 
-        ASSERT_TRUE (tips->isVisible());
+        // The tip waits 700 ms for the pointer to rest; a sanitized build paints the re-tinted
+        // panel first, which may take longer than that again.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return tips->isVisible(); }));
         EXPECT_TRUE (panel->getLocalBounds().contains (tips->getBounds())) << "inside the panel";
         EXPECT_TRUE (tips->getScreenBounds().expanded (30).contains (over)) << "beside the pointer";
         expectPanelLook (*tips, "tooltip");
 
         // Moving off, onto the panel between two cards, hides it again.
         movePointerTo (panel->localPointToGlobal (juce::Point<int> (300, 394)));
-        pumpMessages (300);
-        pumpUntil ([tips] { return ! tips->isVisible(); });
-        EXPECT_FALSE (tips->isVisible());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! tips->isVisible(); }));
     }
 }

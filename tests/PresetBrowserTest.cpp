@@ -273,6 +273,36 @@ TEST_F (BrowserTest, StarsAddAndRemoveFavouritesAndClicksApplyOnlyANewRow)
     EXPECT_EQ (rows()[0].key, thirdKey);
 }
 
+TEST_F (BrowserTest, TheHeadersStarAndArrowsReachTheOpenBrowserAtOnce)
+{
+    showBrowser();
+    click ("FAVORITES");
+    ASSERT_TRUE (rows().empty());
+    auto& star = panelButton ({ 848, 15, 30, 32 });
+
+    star.onClick();
+    ASSERT_EQ (rows().size(), 1u);
+    EXPECT_EQ (rows()[0].key, goldenRipple);
+    EXPECT_EQ (selectedRow(), 0);
+
+    // The next preset becomes current: the row of the one it left loses its gold dot.
+    const auto dotAt = [this] (int row)
+    {
+        juce::Image image (juce::Image::ARGB, 1000, 28, true);
+        juce::Graphics g (image);
+        browser->paintListBoxItem (row, g, 1000, 28, false);
+        return image.getPixelAt (984, 14);
+    };
+    EXPECT_EQ (dotAt (0), theme::palette::gold);
+    panelButton ({ 882, 15, 30, 32 }).onClick();
+    EXPECT_NE (processor.getPresetKey(), goldenRipple);
+    EXPECT_NE (dotAt (0), theme::palette::gold);
+
+    star.onClick(); // the new current preset
+    EXPECT_EQ (rows().size(), 2u);
+    EXPECT_EQ (keysOf (rows()), (std::set<juce::String> { goldenRipple, processor.getPresetKey() }));
+}
+
 TEST_F (BrowserTest, ArrowKeysFromNoSelectionSelectAndApplyTheFirstRow)
 {
     writeOwnPreset ("Alpha", "Other");

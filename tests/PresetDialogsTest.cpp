@@ -117,7 +117,13 @@ TEST_F (PresetDialogsTest, SavingWritesTheCleanedNameIntoTheCategoryFolderAndMak
     ASSERT_TRUE (processor.isPresetModified());
     int loaded = 0;
     const auto panelLoaded = browser->onLoaded;
-    browser->onLoaded = [&] { ++loaded; panelLoaded(); };
+    browser->onLoaded = [&]
+    {
+        ++loaded;
+
+        if (panelLoaded != nullptr)
+            panelLoaded();
+    };
 
     save ("Night/Drive?", "Techno");
 
@@ -390,7 +396,7 @@ TEST_F (PresetDialogsTest, ConfirmedDeletionMovesTheFileToTheTrashAndForgetsTheF
     EXPECT_EQ (rows().size(), 122u);
     EXPECT_EQ (selectedRow(), -1); // the deleted preset was current; it stays current without a row
     EXPECT_EQ (processor.getPresetKey(), key);
-    panel->refreshHeader();
+    panel->getPresetSession().refreshCurrentPreset();
     EXPECT_EQ (nameButton().getButtonText(), "Doomed");
 }
 
@@ -406,18 +412,12 @@ TEST_F (PresetDialogsTest, HeaderStarFollowsTheFavouritesWhereverTheyChange)
     otherPanel.setBounds (0, 0, 1400, 900);
     const auto otherStar = [&otherPanel]
     {
-        for (auto* child : otherPanel.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getBounds() == juce::Rectangle<int> (848, 15, 30, 32))
-                return button->getButtonText();
-
-        return juce::String();
+        auto* button = panelButtonAt (otherPanel, { 848, 15, 30, 32 });
+        return button != nullptr ? button->getButtonText() : juce::String();
     };
 
-    const auto tick = [&]
-    {
-        panel->pollHeader();
-        otherPanel.pollHeader();
-    };
+    // Whatever reaches the headers comes with the messages of the next pass.
+    const auto tick = [] { pumpMessages (20); };
 
     showBrowser();
     const auto row = rowOf (goldenRipple);

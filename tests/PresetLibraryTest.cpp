@@ -486,6 +486,7 @@ TEST_F (ListPresets, NamesAndFilesUserPresetsByTheirPath)
         EXPECT_EQ (user[i].category, expected[i].category);
         EXPECT_FALSE (user[i].isFactory);
         EXPECT_EQ (user[i].file, presetsFolder().getChildFile (juce::String (expected[i].key).fromFirstOccurrenceOf (":", false, false)));
+        EXPECT_EQ (userPresetKey (user[i].file), expected[i].key); // what a save makes current
         EXPECT_EQ (user[i].values, ParameterValues {});
         EXPECT_TRUE (patternsEqual (user[i].pattern, Pattern {}));
     }
