@@ -162,14 +162,22 @@ startProgram() {
     waitForPanel
 }
 
-# The close button sits at the right end of JUCE's 26-pixel title bar.
+# The close button sits at the right end of JUCE's 26-pixel title bar. Under a sanitizer on a loaded
+# machine, JUCE's title-bar button now and then drops a synthetic click: the program sits idle in
+# its message loop with the button drawn hovered, and a second click closes it. So a click that
+# goes unanswered for 10 s gets one more; a program that answers neither still fails.
 closeByButton() {
-    xdotool mousemove --window "$window_id" $((width - 20)) 14 click 1
-    for _ in $(seq 200); do
+    local attempt
+    for attempt in 1 2; do
+        xdotool mousemove --window "$window_id" $((width - 20)) 14 click 1
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
         kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+        echo "the close button's click $attempt went unanswered for 10 s"
     done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 20 s of its close button"
+    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 20 s of two clicks on its close button"
     wait "$pid"
     status=$?
     pid=""
