@@ -57,12 +57,6 @@ constexpr float pi = juce::MathConstants<float>::pi;
 juce::Colour black (juce::uint32 alpha) { return juce::Colour (alpha << 24); }
 juce::Colour white (juce::uint32 alpha) { return juce::Colour ((alpha << 24) | 0x00ffffffu); }
 
-/** A rectangle whose shrunk sides never go negative. */
-juce::Rectangle<float> box (float x, float y, float w, float h)
-{
-    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
-}
-
 juce::ColourGradient vertical (juce::Colour top, float y1, juce::Colour bottom, float y2, float x = 0.0f)
 {
     return juce::ColourGradient (top, x, y1, bottom, x, y2, false);
@@ -452,6 +446,15 @@ void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     // JUCE's kerning factor is a fraction of the font height; callers think in pixels.
     g.setFont (font (fontHeight).withExtraKerningFactor (spacing / juce::jmax (fontHeight, 1.0f)));
     g.drawText (text, area, justification, false);
+}
+
+void drawEngravedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
+                          float spacing, juce::Colour colour, juce::Justification justification)
+{
+    g.setColour (palette::engraveShadow);
+    drawCaption (g, text, area.translated (0.0f, 1.0f), fontHeight, spacing, justification);
+    g.setColour (colour);
+    drawCaption (g, text, area, fontHeight, spacing, justification);
 }
 
 void drawSection (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent)

@@ -8,6 +8,12 @@
 namespace theme
 {
 
+/** A rectangle whose sizes below 0 become 0, so an area shrunk past nothing draws nothing. */
+inline juce::Rectangle<float> box (float x, float y, float w, float h)
+{
+    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+}
+
 /** The embedded typeface at a height in pixels. Every text of the editor uses it. */
 juce::Font font (float height);
 
@@ -41,6 +47,10 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float radius);
 /** Letter-spaced caption in the graphics' current colour; spacing in pixels between letters. */
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
                   float spacing, juce::Justification justification);
+/** A caption engraved into the panel: drawCaption in the shadow colour one pixel below, then in
+    colour in place. */
+void drawEngravedCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float fontHeight,
+                          float spacing, juce::Colour colour, juce::Justification justification);
 void drawSection (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, juce::Colour accent);
 void drawHeader (juce::Graphics& g, juce::Rectangle<float> area);
 void drawKeycap (juce::Graphics& g, juce::Rectangle<float> area, float radius, juce::Colour colour,

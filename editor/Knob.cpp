@@ -59,10 +59,8 @@ void Knob::paint (juce::Graphics& g)
     const auto t = (float) textHeight (getHeight());
     const auto c = juce::jmin (t, (float) maxCaptionHeight);
 
-    g.setColour (theme::palette::engraveShadow);
-    theme::drawCaption (g, label, { 0.0f, height - t + 1.0f, width, c }, 9.5f, 1.0f, juce::Justification::centred);
-    g.setColour (theme::palette::caption);
-    theme::drawCaption (g, label, { 0.0f, height - t, width, c }, 9.5f, 1.0f, juce::Justification::centred);
+    theme::drawEngravedCaption (g, label, { 0.0f, height - t, width, c }, 9.5f, 1.0f, theme::palette::caption,
+                                juce::Justification::centred);
 
     theme::drawText (g, formatParameterValue (index, (float) slider.getValue()),
                      { 0.0f, height - t + c, width, t - c }, theme::font (10.5f),

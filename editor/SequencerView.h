@@ -1,6 +1,9 @@
 #pragma once
 
 #include "editor/Segmented.h"
+#include "editor/SequencerGestures.h"
+#include "editor/SequencerLayout.h"
+#include "editor/SequencerPainter.h"
 #include "editor/Skins.h"
 #include "editor/Stepper.h"
 #include "editor/Switch.h"
@@ -22,13 +25,10 @@ public:
     explicit SequencerView (PlinkwellProcessor& processor);
     ~SequencerView() override;
 
-    /** The LENGTH lane's values under the wheel and vertical drags, in steps. */
-    static constexpr std::array<float, 12> lengthValues { 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f,
-                                                          3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 16.0f };
-    /** Index of the nearest entry of lengthValues; a tie gives the smaller, NaN gives 0. */
-    static int nearestLengthIndex (float value) noexcept;
+    /** The geometry at the view's width and the pattern's column count. */
+    SequencerLayout layout() const noexcept;
 
-    // Geometry, in view coordinates.
+    // Geometry, in view coordinates, as layout() gives it.
     juce::Rectangle<float> laneBounds (int lane) const;
     juce::Rectangle<float> lengthBoxBounds (int lane) const;
     juce::Rectangle<float> diceButtonBounds (int lane) const;
@@ -85,19 +85,11 @@ public:
 
     /** Everything that changes only with the scale, the skin or the column count. */
     void drawStaticLayer (juce::Graphics& g) const;
-    /** A bar of a value lane in the lane's colour, at an opacity of 0..1. */
-    static void drawStepCell (juce::Graphics& g, juce::Colour laneColour, juce::Rectangle<float> rect, float alpha);
-    /** A caption with its engraved shadow one pixel below. */
-    static void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> rect,
-                           juce::Colour colour, float size, juce::Justification justification);
 
 private:
-    bool inLengthBox (int lane, juce::Point<float> point) const noexcept;
-    bool onDiceButton (int lane, juce::Point<float> point) const noexcept;
     void takeProcessorPattern();
     void updateDoubleButton();
-    void drawLane (juce::Graphics& g, int lane, int visible, juce::Rectangle<float> clip) const;
-    void drawGateLengths (juce::Graphics& g, int visible, juce::Rectangle<float> clip) const;
+    SequencerPainter::Captions headerCaptions() const;
 
     PlinkwellProcessor& processor;
     Pattern workingPattern;
@@ -113,19 +105,11 @@ private:
     juce::TextButton doubleButton { "DOUBLE" };
     juce::TextButton clearButton { "CLEAR" };
     int lastStyle = -1;
-    int dragLane = -1;
-    int dragStep = -1;
-    int dragStartY = 0;
-    float dragStartValue = 0.0f;
-    float paintValue = 0.0f;
-    bool lengthDrag = false;
-    bool verticalDrag = false;
+    SequencerGestures gestures;
     std::array<int, laneCount> playheadSteps {};
     int seenStepCount = -1;
     bool seenRunning = false;
-    juce::Image staticLayer;
-    float staticLayerScale = 0.0f;
-    int staticLayerSteps = 0;
+    SequencerPainter painter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerView)
 };

@@ -180,10 +180,8 @@ void Stepper::paint (juce::Graphics& g)
     if (label.isNotEmpty())
     {
         const auto c = juce::jmin (h, maxCaptionHeight);
-        g.setColour (theme::palette::engraveShadow);
-        theme::drawCaption (g, label, { 0.0f, 1.0f, w, c }, 9.5f, 1.0f, juce::Justification::centred);
-        g.setColour (theme::palette::caption);
-        theme::drawCaption (g, label, { 0.0f, 0.0f, w, c }, 9.5f, 1.0f, juce::Justification::centred);
+        theme::drawEngravedCaption (g, label, { 0.0f, 0.0f, w, c }, 9.5f, 1.0f, theme::palette::caption,
+                                    juce::Justification::centred);
 
         const auto gap = juce::jmin (h - c, 3.0f);
         top = c + gap;

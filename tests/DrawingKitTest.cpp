@@ -264,6 +264,78 @@ TEST (Font, RoundLettersKeepTheirCurves)
     }
 }
 
+TEST (EngravedCaption, ShadowLiesOnePixelBelowAndUnderTheCaption)
+{
+    const juce::Rectangle<float> area { 10.0f, 10.0f, 120.0f, 16.0f };
+    const auto inkOf = [] (const juce::Image& image, auto&& counts)
+    {
+        juce::Rectangle<int> ink;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (counts (image.getPixelAt (x, y)))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+        return ink;
+    };
+    const auto inked = [] (juce::Colour pixel) { return pixel.getAlpha() > 0; };
+
+    auto plain = blankImage (140, 40);
+    {
+        juce::Graphics g (plain);
+        g.setColour (juce::Colours::white);
+        theme::drawCaption (g, "RATE", area, 9.0f, 1.2f, juce::Justification::centred);
+    }
+
+    // A transparent caption leaves its shadow alone to be measured.
+    auto shadow = blankImage (140, 40);
+    {
+        juce::Graphics g (shadow);
+        theme::drawEngravedCaption (g, "RATE", area, 9.0f, 1.2f, juce::Colours::transparentBlack,
+                                    juce::Justification::centred);
+    }
+
+    const auto captionInk = inkOf (plain, inked);
+    ASSERT_FALSE (captionInk.isEmpty());
+    EXPECT_EQ (inkOf (shadow, inked), captionInk.translated (0, 1));
+    EXPECT_TRUE (inkOf (shadow, [] (juce::Colour pixel)
+                        { return pixel.getAlpha() > theme::palette::engraveShadow.getAlpha() || pixel.getBrightness() > 0.0f; })
+                     .isEmpty())
+        << "the shadow is black at no more than the engraving's alpha";
+
+    // With its colour, the caption covers its shadow: where both have ink the caption shows
+    // (a shadow drawn over it would take 60 % of its brightness; the caption's own edges
+    // blend in a little of what lies under them), and the shadow's last row shows it alone.
+    const auto colour = theme::palette::labelGrey; // opaque, so a covered shadow cannot show through
+    auto engraved = blankImage (140, 40);
+    {
+        juce::Graphics g (engraved);
+        theme::drawEngravedCaption (g, "RATE", area, 9.0f, 1.2f, colour, juce::Justification::centred);
+    }
+
+    const auto bottom = inkOf (shadow, inked).getBottom() - 1;
+    int covered = 0;
+
+    for (int y = 0; y < engraved.getHeight(); ++y)
+    {
+        for (int x = 0; x < engraved.getWidth(); ++x)
+        {
+            if (plain.getPixelAt (x, y).getAlpha() == 0xff && inked (shadow.getPixelAt (x, y)))
+            {
+                ++covered;
+                EXPECT_NEAR (engraved.getPixelAt (x, y).getBrightness(), colour.getBrightness(), 0.1f) << x << ", " << y;
+            }
+
+            if (y == bottom && inked (shadow.getPixelAt (x, y)))
+            {
+                EXPECT_EQ (engraved.getPixelAt (x, y), shadow.getPixelAt (x, y)) << x;
+            }
+        }
+    }
+
+    EXPECT_GT (covered, 0);
+}
+
 TEST (EngravedText, BlanksAdvanceWithoutInkAndGetNoLetterSpacing)
 {
     for (const auto capHeight : { 10.0f, 17.0f, 30.0f })
