@@ -14,7 +14,6 @@ constexpr float labelColumn = 62.0f; // family names sit left of the first cell
 constexpr float labelWidth = 60.0f;
 constexpr float gap = 4.0f;          // between cells and between rows
 
-const juce::Colour labelShadow { 0x99000000 };
 const juce::Colour cellText { 0xede9ecf1 };
 } // namespace
 
@@ -81,12 +80,9 @@ void ChordGrid::paint (juce::Graphics& g)
         const auto family = (ChordFamily) row.chordIndex;
         const juce::String name (familyName (family));
 
-        g.setColour (labelShadow);
-        theme::drawCaption (g, name, { row.x, row.y + 1.0f, labelWidth, row.h }, 9.5f, 1.2f,
-                            juce::Justification::centredLeft);
-        g.setColour (familyColour (family).withAlpha ((juce::uint8) 0xe6));
-        theme::drawCaption (g, name, { row.x, row.y, labelWidth, row.h }, 9.5f, 1.2f,
-                            juce::Justification::centredLeft);
+        theme::drawEngravedCaption (g, name, { row.x, row.y, labelWidth, row.h }, 9.5f, 1.2f,
+                                    familyColour (family).withAlpha ((juce::uint8) 0xe6),
+                                    juce::Justification::centredLeft);
     }
 
     for (const auto& cell : cells)

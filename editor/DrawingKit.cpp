@@ -468,10 +468,8 @@ void drawSection (juce::Graphics& g, juce::Rectangle<float> area, const juce::St
 
     drawLed (g, { x + 26.0f, y + 16.5f }, 3.4f, accent, true);
 
-    g.setColour (black (0x99));
-    drawCaption (g, title, box (x + 37.0f, y + 9.0f, w - 60.0f, 18.0f), 11.5f, 2.4f, juce::Justification::centredLeft);
-    g.setColour (sectionTitle);
-    drawCaption (g, title, box (x + 37.0f, y + 8.0f, w - 60.0f, 18.0f), 11.5f, 2.4f, juce::Justification::centredLeft);
+    drawEngravedCaption (g, title, box (x + 37.0f, y + 8.0f, w - 60.0f, 18.0f), 11.5f, 2.4f, sectionTitle,
+                         juce::Justification::centredLeft);
 }
 
 void drawHeader (juce::Graphics& g, juce::Rectangle<float> area)
