@@ -92,7 +92,8 @@ const std::vector<ControlRow>& controlRows()
 const juce::String gearSign = juce::String::charToString ((juce::juce_wchar) 0x2699);
 
 // The views follow what plays at about 30 frames a second; the background's chord and source,
-// which change at the pace of a hand, every fourth tick (132 ms).
+// and the presets' word of a host's automation, which change at the pace of a hand, every
+// fourth tick (132 ms).
 constexpr int refreshIntervalMs = 33;
 constexpr int ticksPerPoll = 4;
 
@@ -297,6 +298,7 @@ void MainPanel::timerCallback()
         return;
 
     ticksSincePoll = 0;
+    presetInstrument.checkForChangesElsewhere();
     pollChordAndSource();
 }
 

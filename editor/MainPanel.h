@@ -129,8 +129,8 @@ private:
     void setControlBounds (int index, int x, int y, int w, int h);
     void createControls();
     /** The editor's one refresh, every 33 ms: the chord display, the sequencer view and the meter
-        read what the audio thread published; every fourth tick the header and the background's
-        chord and source are polled too. Each reader returns when nothing changed, so an idle
+        read what the audio thread published; every fourth tick the preset session hears of changes
+        made off the message thread and the background's chord and source are polled too. Each reader returns when nothing changed, so an idle
         editor repaints nothing. */
     void timerCallback() override;
     /** A skin chosen in any editor of the process: re-tints the look, drops both cached
