@@ -3,7 +3,9 @@
 #include "editor/ChordDisplay.h"
 #include "editor/ChordGrid.h"
 #include "editor/Look.h"
+#include "editor/MainPanelBackground.h"
 #include "editor/Meter.h"
+#include "editor/PanelCards.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetHeader.h"
 #include "editor/SequencerView.h"
@@ -32,8 +34,8 @@ class MainPanel : public juce::Component,
                   private theme::SkinListener
 {
 public:
-    static constexpr int canvasWidth = 1400;
-    static constexpr int canvasHeight = 900;
+    static constexpr int canvasWidth = panelCanvasWidth;
+    static constexpr int canvasHeight = panelCanvasHeight;
     /** How long the pointer rests on a control before its tip shows. */
     static constexpr int tooltipDelayMs = 700;
 
@@ -49,19 +51,8 @@ public:
     /** Shows the preset browser in front, with the keyboard focus; it reloads what it lists. */
     void showBrowser();
 
-    /** The static picture in canvas coordinates: background, title, cards, captions, help texts. */
-    void drawBackground (juce::Graphics& g) const;
     /** Chord family x 16 + sound source: the values the cached background depends on. */
     int backgroundKey() const;
-
-    /** The parts of the picture that neither the chord nor the source changes, and the parts
-        that they do: the CHORD card and the source's help text. */
-    static void drawFixedLayer (juce::Graphics& g);
-    void drawChordAndSourceLayer (juce::Graphics& g) const;
-
-    /** A caption with its engraved shadow, vertically centred in a box font height + 3 tall. */
-    static void drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
-                                juce::Colour colour, juce::Justification justification, float fontHeight);
 
     /** The look the panel draws its tree with, for the windows around it to share. */
     theme::Look& getLook() noexcept { return look; }
@@ -126,7 +117,7 @@ private:
     void addSegmented (int index, juce::Colour colour, bool vertical);
     void addSwitch (int index, juce::Colour colour, const juce::String& label);
     void addControl (int index, std::unique_ptr<juce::Component> control);
-    void setControlBounds (int index, int x, int y, int w, int h);
+    void setControlBounds (int index, juce::Rectangle<int> bounds);
     void createControls();
     /** The editor's one refresh, every 33 ms: the chord display, the sequencer view and the meter
         read what the audio thread published; every fourth tick the preset session hears of changes
@@ -185,13 +176,7 @@ private:
     int lastChord = -1;
     int lastEngine = -1;
     int ticksSincePoll = 0;
-    juce::Image backgroundCache;
-    float cachedScale = 0.0f;
-    int cachedKey = -1;
-    // What stays of the picture while the chord and the source change, so that choosing a chord
-    // of another family redraws one card, not the whole panel.
-    juce::Image fixedLayer;
-    float fixedLayerScale = 0.0f;
+    MainPanelBackground background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPanel)
 };
