@@ -1,6 +1,7 @@
 #include "editor/MainPanel.h"
 
 #include "editor/Knob.h"
+#include "editor/Launcher.h"
 #include "editor/PanelCards.h"
 #include "editor/Segmented.h"
 #include "editor/Stepper.h"
@@ -82,14 +83,41 @@ MainPanel::MainPanel (PlinkwellProcessor& p)
     header.onSave = [this] { browser.showSaveDialog(); };
     menuButton.setButtonText (gearSign);
     menuButton.onClick = [this] { showOptionsMenu(); };
+    optionsMenu.onCheckForUpdatesNow = [this] { updates.requestUpdateCheck (true); };
+    optionsMenu.onScaleChange = [this] (float scale)
+    {
+        if (onScaleChange)
+            onScaleChange (scale);
+    };
+    optionsMenu.revealFile = [this] (const juce::File& folder)
+    {
+        if (desktop.revealFile)
+            desktop.revealFile (folder);
+    };
+    optionsMenu.openUrl = [this] (const juce::URL& url) { openUrl (url); };
 
     addChildComponent (banner);
-    banner.setButtonActions ([this] { downloadRelease(); },
-                             [this] { dismissUpdateBanner(); },
-                             [this] { skipRelease(); });
+    banner.setButtonActions ([this] { updates.downloadRelease(); },
+                             [this] { updates.dismissUpdateBanner(); },
+                             [this] { updates.skipRelease(); });
 
-    showCachedRelease();
-    scheduleAutomaticCheck();
+    updates.showBanner = [this] (const juce::String& text)
+    {
+        banner.setText (text);
+        banner.setVisible (true);
+        banner.toFront (false);
+        banner.repaint();
+    };
+    updates.hideBanner = [this] { banner.setVisible (false); };
+    updates.openUrl = [this] (const juce::URL& url) { openUrl (url); };
+    updates.showMessage = [this] (const juce::String& title, const juce::String& message)
+    {
+        if (desktop.showMessage)
+            desktop.showMessage (this, title, message);
+    };
+
+    updates.showCachedRelease();
+    updates.scheduleAutomaticCheck();
     startTimer (refreshIntervalMs);
 }
 
@@ -99,6 +127,18 @@ MainPanel::~MainPanel()
     stopTimer();
     theme::removeSkinListener (this);
     setLookAndFeel (nullptr);
+}
+
+MainPanel::Desktop MainPanel::systemDesktop()
+{
+    return {
+        [] (const juce::URL& url) { openInBrowser (url); },
+        [] (const juce::File& file) { revealInFileManager (file); },
+        [] (juce::Component* owner, const juce::String& title, const juce::String& message)
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK", owner);
+        }
+    };
 }
 
 //==============================================================================
@@ -220,6 +260,17 @@ void MainPanel::skinChanged()
     look.applySkin();
     background.clear();
     repaintTree (*this);
+}
+
+void MainPanel::showOptionsMenu()
+{
+    optionsMenu.show (menuButton, look);
+}
+
+void MainPanel::openUrl (const juce::URL& url)
+{
+    if (desktop.openUrl)
+        desktop.openUrl (url);
 }
 
 void MainPanel::showBrowser()
