@@ -27,7 +27,7 @@
 class PlinkwellProcessor;
 
 /** The editor's one child: every control of the instrument on a fixed 1400 x 900 canvas that
-    the editor scales as one picture. Its static picture is drawn once into a cached image, and
+    the editor scales as one picture. Its static picture is drawn once into cached images, and
     its one timer keeps the whole editor in step with the processor. */
 class MainPanel : public juce::Component,
                   private juce::Timer,
@@ -97,11 +97,12 @@ private:
     void addControl (int index, std::unique_ptr<juce::Component> control);
     void setControlBounds (int index, juce::Rectangle<int> bounds);
     void createControls();
+    /** Hands an address to the desktop's browser, when one is bound. */
     void openUrl (const juce::URL& url);
     /** The editor's one refresh, every 33 ms: the chord display, the sequencer view and the meter
-        read what the audio thread published; every fourth tick the preset session hears of changes
-        made off the message thread and the background's chord and source are polled too. Each reader returns when nothing changed, so an idle
-        editor repaints nothing. */
+        read what the audio thread published; every fourth tick the preset session hears of the
+        changes made off the message thread, and the background's chord and source are polled.
+        Each reader returns when nothing changed, so an idle editor repaints nothing. */
     void timerCallback() override;
     /** A skin chosen in any editor of the process: re-tints the look, drops both cached
         pictures and repaints the whole tree. */
