@@ -3,14 +3,16 @@
 #include "editor/ChordDisplay.h"
 #include "editor/ChordGrid.h"
 #include "editor/Look.h"
+#include "editor/MainPanelBackground.h"
 #include "editor/Meter.h"
+#include "editor/OptionsMenu.h"
+#include "editor/PanelCards.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetHeader.h"
 #include "editor/SequencerView.h"
 #include "editor/Skins.h"
 #include "editor/UpdateBanner.h"
-#include "editor/updates/Checker.h"
-#include "editor/updates/Release.h"
+#include "editor/UpdateFlow.h"
 #include "engine/EditorLink.h"
 #include "engine/ProcessorPresetAdapter.h"
 #include "model/PresetSession.h"
@@ -25,15 +27,15 @@
 class PlinkwellProcessor;
 
 /** The editor's one child: every control of the instrument on a fixed 1400 x 900 canvas that
-    the editor scales as one picture. Its static picture is drawn once into a cached image, and
+    the editor scales as one picture. Its static picture is drawn once into cached images, and
     its one timer keeps the whole editor in step with the processor. */
 class MainPanel : public juce::Component,
                   private juce::Timer,
                   private theme::SkinListener
 {
 public:
-    static constexpr int canvasWidth = 1400;
-    static constexpr int canvasHeight = 900;
+    static constexpr int canvasWidth = panelCanvasWidth;
+    static constexpr int canvasHeight = panelCanvasHeight;
     /** How long the pointer rests on a control before its tip shows. */
     static constexpr int tooltipDelayMs = 700;
 
@@ -49,19 +51,8 @@ public:
     /** Shows the preset browser in front, with the keyboard focus; it reloads what it lists. */
     void showBrowser();
 
-    /** The static picture in canvas coordinates: background, title, cards, captions, help texts. */
-    void drawBackground (juce::Graphics& g) const;
     /** Chord family x 16 + sound source: the values the cached background depends on. */
     int backgroundKey() const;
-
-    /** The parts of the picture that neither the chord nor the source changes, and the parts
-        that they do: the CHORD card and the source's help text. */
-    static void drawFixedLayer (juce::Graphics& g);
-    void drawChordAndSourceLayer (juce::Graphics& g) const;
-
-    /** A caption with its engraved shadow, vertically centred in a box font height + 3 tall. */
-    static void drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
-                                juce::Colour colour, juce::Justification justification, float fontHeight);
 
     /** The look the panel draws its tree with, for the windows around it to share. */
     theme::Look& getLook() noexcept { return look; }
@@ -75,35 +66,13 @@ public:
     /** Called with the new scale by the window-size choices; bound by the editor. */
     std::function<void (float)> onScaleChange;
 
-    //==============================================================================
-    using UpdateBanner = ::UpdateBanner;
+    /** The update check's flow, bound to the panel's banner and desktop. */
+    UpdateFlow& getUpdateFlow() noexcept { return updates; }
 
-    /** Shows the release that an earlier successful check stored, when it is newer and not skipped. */
-    void showCachedRelease();
-    /** Asks for an update check 3000 ms from now, unless switched off or done in the last 24 hours. */
-    void scheduleAutomaticCheck();
-    /** Queues a check on the shared checker. An interactive one (the gear menu's) starts a fresh
-        request and always answers: with the banner, else with a message box. */
-    void requestUpdateCheck (bool interactive);
-    /** A check's result: stores a successful one's release and time, whether or not the panel
-        still exists, then shows the banner or, when interactive, a message on the panel. An
-        answer that names no usable version counts as a failed check. */
-    static void onUpdateCheckResult (juce::Component::SafePointer<MainPanel> panel, bool interactive,
-                                     bool ok, const pkw::updates::Release& release);
-    void showUpdateBanner (const pkw::updates::Release& release);
-    /** DOWNLOAD: opens the release's Windows download, else its page, else the maker's site. */
-    void downloadRelease();
-    /** LATER: hides the banner; the stored release shows again at the next panel start. */
-    void dismissUpdateBanner();
-    /** SKIP: stores the release's version as skipped and hides the banner. */
-    void skipRelease();
-
-    const pkw::updates::Release& getLatestRelease() const noexcept { return latestRelease; }
-
-    /** The gear button's menu, shown at the button; its choice goes to handleOptionsMenuResult. */
+    /** The gear button's menu, shown at the button. */
     void showOptionsMenu();
-    /** Carries out the options menu's choice id (0: dismissed) when the panel still exists. */
-    static void handleOptionsMenuResult (juce::Component::SafePointer<MainPanel> panel, int id);
+    /** The gear button's menu, bound to the panel's update check, scale and desktop. */
+    OptionsMenu& getOptionsMenu() noexcept { return optionsMenu; }
 
     /** What the panel hands to the desktop: the web browser, the file manager and message boxes.
         Tests replace them to see what would be opened without opening anything. */
@@ -126,12 +95,14 @@ private:
     void addSegmented (int index, juce::Colour colour, bool vertical);
     void addSwitch (int index, juce::Colour colour, const juce::String& label);
     void addControl (int index, std::unique_ptr<juce::Component> control);
-    void setControlBounds (int index, int x, int y, int w, int h);
+    void setControlBounds (int index, juce::Rectangle<int> bounds);
     void createControls();
+    /** Hands an address to the desktop's browser, when one is bound. */
+    void openUrl (const juce::URL& url);
     /** The editor's one refresh, every 33 ms: the chord display, the sequencer view and the meter
-        read what the audio thread published; every fourth tick the header and the background's
-        chord and source are polled too. Each reader returns when nothing changed, so an idle
-        editor repaints nothing. */
+        read what the audio thread published; every fourth tick the preset session hears of the
+        changes made off the message thread, and the background's chord and source are polled.
+        Each reader returns when nothing changed, so an idle editor repaints nothing. */
     void timerCallback() override;
     /** A skin chosen in any editor of the process: re-tints the look, drops both cached
         pictures and repaints the whole tree. */
@@ -155,43 +126,13 @@ private:
     UpdateBanner banner;
     // Inside the panel, so that tips are drawn in its look and scale with it.
     juce::TooltipWindow tooltips { this, tooltipDelayMs };
-    pkw::updates::Release latestRelease;
-    std::shared_ptr<pkw::updates::Checker> updateChecker = pkw::updates::Checker::getShared();
-
-    /** Runs an action once, some time after it was started; it ends with its owner, so a panel
-        that is gone leaves no call behind (JUCE's own delayed call would wait out its delay). */
-    struct DelayedCall : private juce::Timer
-    {
-        void start (int milliseconds, std::function<void()> call)
-        {
-            action = std::move (call);
-            startTimer (milliseconds);
-        }
-
-    private:
-        void timerCallback() override
-        {
-            stopTimer();
-
-            if (action)
-                action();
-        }
-
-        std::function<void()> action;
-    };
-
-    DelayedCall automaticCheck;
+    UpdateFlow updates;
+    OptionsMenu optionsMenu;
 
     int lastChord = -1;
     int lastEngine = -1;
     int ticksSincePoll = 0;
-    juce::Image backgroundCache;
-    float cachedScale = 0.0f;
-    int cachedKey = -1;
-    // What stays of the picture while the chord and the source change, so that choosing a chord
-    // of another family redraws one card, not the whole panel.
-    juce::Image fixedLayer;
-    float fixedLayerScale = 0.0f;
+    MainPanelBackground background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPanel)
 };

@@ -1,9 +1,12 @@
-#include "editor/MainPanel.h"
+#include "editor/MainPanelBackground.h"
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
+#include "editor/PanelCards.h"
 #include "model/ChordTypes.h"
 #include "model/ParameterChoices.h"
+
+#include <cmath>
 
 namespace
 {
@@ -25,49 +28,41 @@ juce::String engineHelpText (int source)
 
 const char* const playHint = "Hold a key: the chord plays on it. SEQ ON: the sequencer plays it, the key sets the root.";
 
-struct Card
+// The meter's caption in the title row, which belongs to no card.
+const PanelLabel meterLabel { "OUT", 1182, 25, 32, palette::labelGrey, juce::Justification::centredRight, 9 };
+
+int clampedChord (int chord)
 {
-    const char* title;
-    juce::Rectangle<float> area;
-};
+    return juce::jlimit (0, chordTypeCount - 1, chord);
+}
 
-struct GroupLabel
+void drawLabel (juce::Graphics& g, const PanelLabel& label)
 {
-    const char* text;
-    float x, y, width;
-    juce::Colour colour;
-    juce::Justification justification;
-    float fontHeight;
-    bool onChordCard; // drawn with the card, which changes with the chord's family
-};
+    MainPanelBackground::drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour,
+                                         label.justification, label.fontHeight);
+}
 
-const juce::Justification left = juce::Justification::centredLeft;
-const juce::Justification right = juce::Justification::centredRight;
-const juce::Justification centred = juce::Justification::centred;
-
-const GroupLabel groupLabels[] {
-    { "OUT", 1182, 25, 32, palette::labelGrey, right, 9, false },
-    { "VOICING", 28, 266, 200, palette::labelGrey, left, 9, true },
-    { "LOW ROOT", 372, 266, 200, palette::labelGrey, left, 9, true },
-    { "PLAY", 350, 322, 200, palette::labelGrey, left, 9, true },
-    { "CHORUS", 1098, 232, 132, palette::labelGrey, centred, 9, false },
-    { "FILTER", 28, 703, 64, palette::labelGrey, centred, 9, false },
-    { "CHARACTER", 96, 703, 84, palette::labelGrey, centred, 9, false },
-    { "AMP", 494, 829, 160, palette::labelGrey, left, 9, false },
-    { "VINTAGE", 930, 798, 66, palette::labelGrey, centred, 9, false },
-    { "TAPE", 716, 722, 64, palette::teal, left, 11, false },
-    { "ECHO", 716, 738, 64, palette::teal, left, 11, false },
-    { "SPACE", 716, 826, 64, palette::purple, left, 11, false },
-};
+void drawLabels (juce::Graphics& g, const PanelCard& card)
+{
+    for (const auto& label : card.labels)
+        drawLabel (g, label);
+}
 
 void drawHelpText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
+    g.setColour (palette::labelGrey);
+    g.setFont (theme::font (10.5f));
     g.drawFittedText (text, area, juce::Justification::topLeft, 4, 0.9f);
+}
+
+bool isChordCard (const PanelCard& card)
+{
+    return &card == &panelCard (PanelCardId::chord);
 }
 } // namespace
 
-void MainPanel::drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
-                                juce::Colour colour, juce::Justification justification, float fontHeight)
+void MainPanelBackground::drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
+                                          juce::Colour colour, juce::Justification justification, float fontHeight)
 {
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
     theme::drawCaption (g, text, { x, y + 1.0f, width, fontHeight + 3.0f }, fontHeight, 1.2f, justification);
@@ -75,50 +70,91 @@ void MainPanel::drawGroupLabel (juce::Graphics& g, const juce::String& text, flo
     theme::drawCaption (g, text, { x, y, width, fontHeight + 3.0f }, fontHeight, 1.2f, justification);
 }
 
-void MainPanel::drawBackground (juce::Graphics& g) const
+int MainPanelBackground::keyFor (int chord, int source)
 {
-    drawFixedLayer (g);
-    drawChordAndSourceLayer (g);
+    return (int) chordTypes()[(size_t) clampedChord (chord)].family * 16 + source;
 }
 
-void MainPanel::drawFixedLayer (juce::Graphics& g)
+void MainPanelBackground::paint (juce::Graphics& g, juce::Rectangle<float> area, int chord, int source)
 {
-    theme::drawBackground (g, { 0.0f, 0.0f, (float) canvasWidth, (float) canvasHeight });
-    theme::drawHeader (g, { 20.0f, 9.0f, 420.0f, 44.0f });
-    theme::drawSection (g, { 594, 68, 406, 322 }, "PLAY", palette::gold);
-    theme::drawSection (g, { 1010, 68, 376, 322 }, "SOUND", palette::blue);
-    theme::drawSection (g, { 14, 672, 676, 218 }, "TONE", palette::orange);
-    theme::drawSection (g, { 700, 672, 686, 218 }, "DUB STATION", palette::teal);
+    const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto key = keyFor (chord, source);
 
-    for (const auto& label : groupLabels)
-        if (! label.onChordCard)
-            drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour, label.justification, label.fontHeight);
+    if (backgroundCache.isNull() || std::abs (pixelScale - cachedScale) > 0.01f || key != cachedKey)
+    {
+        cachedScale = pixelScale;
+        cachedKey = key;
+        const auto width = juce::roundToInt ((float) panelCanvasWidth * pixelScale);
+        const auto height = juce::roundToInt ((float) panelCanvasHeight * pixelScale);
+
+        if (fixedLayer.isNull() || fixedLayerScale != pixelScale)
+        {
+            fixedLayerScale = pixelScale;
+            fixedLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::NativeImageType());
+            juce::Graphics layerGraphics (fixedLayer);
+            layerGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+            drawFixedLayer (layerGraphics);
+        }
+
+        backgroundCache = fixedLayer.createCopy();
+        juce::Graphics cacheGraphics (backgroundCache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+        drawChordAndSourceLayer (cacheGraphics, chord, source);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImage (backgroundCache, area, juce::RectanglePlacement::stretchToFit);
+}
+
+void MainPanelBackground::invalidate()
+{
+    backgroundCache = {};
+}
+
+void MainPanelBackground::clear()
+{
+    fixedLayer = {};
+    backgroundCache = {};
+}
+
+void MainPanelBackground::drawFixedLayer (juce::Graphics& g)
+{
+    theme::drawBackground (g, { 0.0f, 0.0f, (float) panelCanvasWidth, (float) panelCanvasHeight });
+    theme::drawHeader (g, { 20.0f, 9.0f, 420.0f, 44.0f });
+
+    for (const auto& card : panelCards())
+        if (! isChordCard (card))
+            theme::drawSection (g, card.area, card.title, *card.accent);
+
+    drawLabel (g, meterLabel);
+
+    for (const auto& card : panelCards())
+        if (! isChordCard (card))
+            drawLabels (g, card);
 
     // Etched dividers: a dark line with a faint light one a pixel below or to the right.
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
-    g.drawLine (716.0f, 787.0f, 1372.0f, 787.0f, 1.0f);
-    g.drawLine (480.0f, 706.0f, 480.0f, 772.0f, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
-    g.drawLine (716.0f, 788.0f, 1372.0f, 788.0f, 1.0f);
-    g.drawLine (481.0f, 706.0f, 481.0f, 772.0f, 1.0f);
+    for (const auto& card : panelCards())
+    {
+        for (const auto& divider : card.dividers)
+        {
+            const auto horizontal = divider.getStartY() == divider.getEndY();
+            const auto light = horizontal ? juce::Point<float> (0.0f, 1.0f) : juce::Point<float> (1.0f, 0.0f);
+            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
+            g.drawLine (divider, 1.0f);
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
+            g.drawLine ({ divider.getStart() + light, divider.getEnd() + light }, 1.0f);
+        }
+    }
 
-    g.setColour (palette::labelGrey);
-    g.setFont (theme::font (10.5f));
-    drawHelpText (g, playHint, { 770, 316, 214, 58 });
+    drawHelpText (g, playHint, panelCard (PanelCardId::play).helpArea);
 }
 
 // The CHORD card (shadow included) and the source's help text overlap nothing else of the
 // picture, so drawing them last gives the same pixels as drawing the cards in their order.
-void MainPanel::drawChordAndSourceLayer (juce::Graphics& g) const
+void MainPanelBackground::drawChordAndSourceLayer (juce::Graphics& g, int chord, int source)
 {
-    const auto chord = juce::jlimit (0, chordTypeCount - 1, juce::roundToInt (link.value (ParameterIndex::chord)));
-    theme::drawSection (g, { 14, 68, 570, 322 }, "CHORD", familyColour (chordTypes()[(size_t) chord].family));
-
-    for (const auto& label : groupLabels)
-        if (label.onChordCard)
-            drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour, label.justification, label.fontHeight);
-
-    g.setColour (palette::labelGrey);
-    g.setFont (theme::font (10.5f));
-    drawHelpText (g, engineHelpText (juce::roundToInt (link.value (ParameterIndex::source))), { 1024, 312, 270, 60 });
+    const auto& card = panelCard (PanelCardId::chord);
+    theme::drawSection (g, card.area, card.title, familyColour (chordTypes()[(size_t) clampedChord (chord)].family));
+    drawLabels (g, card);
+    drawHelpText (g, engineHelpText (source), panelCard (PanelCardId::sound).helpArea);
 }

@@ -1,6 +1,5 @@
 #include "editor/OptionsMenu.h"
 
-#include "editor/MainPanel.h"
 #include "editor/Skins.h"
 #include "editor/updates/MakerSite.h"
 #include "model/PresetLibrary.h"
@@ -43,22 +42,20 @@ juce::PopupMenu makeOptionsMenu()
     return menu;
 }
 
-void MainPanel::showOptionsMenu()
+void OptionsMenu::show (juce::Component& target, juce::LookAndFeel& look)
 {
-    juce::Component::SafePointer<MainPanel> panel (this);
     // A menu is a window of its own: it takes the panel's look, and its submenus take it from it.
     auto menu = makeOptionsMenu();
     menu.setLookAndFeel (&look);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
-                        [panel] (int id) { handleOptionsMenuResult (panel, id); });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [self = juce::WeakReference<OptionsMenu> (this)] (int id) { handleResult (self, id); });
 }
 
-void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel> panel, int id)
+void OptionsMenu::handleResult (juce::WeakReference<OptionsMenu> menu, int id)
 {
     // The editor may have closed while the menu was open.
-    if (panel == nullptr || id == 0)
+    if (menu == nullptr || id == 0)
         return;
-
     if (id >= OptionsMenuItem::skinBase)
     {
         // Every open editor of the process re-tints at once, this one included.
@@ -69,8 +66,8 @@ void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel>
 
     if (id >= OptionsMenuItem::windowSizeBase)
     {
-        if (panel->onScaleChange)
-            panel->onScaleChange ((float) (id - OptionsMenuItem::windowSizeBase) / 100.0f);
+        if (menu->onScaleChange)
+            menu->onScaleChange ((float) (id - OptionsMenuItem::windowSizeBase) / 100.0f);
 
         return;
     }
@@ -78,7 +75,9 @@ void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel>
     switch (id)
     {
         case OptionsMenuItem::checkForUpdatesNow:
-            panel->requestUpdateCheck (true);
+            if (menu->onCheckForUpdatesNow)
+                menu->onCheckForUpdatesNow();
+
             break;
 
         case OptionsMenuItem::checkAutomatically:
@@ -93,15 +92,15 @@ void MainPanel::handleOptionsMenuResult (juce::Component::SafePointer<MainPanel>
 
             const auto folder = presetsFolder();
 
-            if (folder.createDirectory().wasOk() && panel->desktop.revealFile)
-                panel->desktop.revealFile (folder);
+            if (folder.createDirectory().wasOk() && menu->revealFile)
+                menu->revealFile (folder);
 
             break;
         }
 
         case OptionsMenuItem::openMakerSite:
-            if (panel->desktop.openUrl)
-                panel->desktop.openUrl (juce::URL (pkw::updates::makerSiteUrl()));
+            if (menu->openUrl)
+                menu->openUrl (juce::URL (pkw::updates::makerSiteUrl()));
 
             break;
 

@@ -2,6 +2,7 @@
 
 #include "editor/DrawingKit.h"
 #include "editor/Palette.h"
+#include "editor/PresetDialogs.h"
 #include "editor/Skins.h"
 #include "model/ChordTypes.h"
 
@@ -433,4 +434,43 @@ void PresetBrowser::visibilityChanged()
 
     refresh();
     grabKeyboardFocus();
+}
+
+//==============================================================================
+void PresetBrowser::showSaveDialog()
+{
+    PresetSaveDialog::show (*this, session, [this]
+    {
+        if (onLoaded != nullptr)
+            onLoaded();
+    });
+}
+
+void PresetBrowser::deleteSelected()
+{
+    const auto row = list.getSelectedRow();
+
+    if (juce::isPositiveAndBelow (row, (int) rows.size()) && ! rows[(size_t) row].isFactory)
+        showPresetDeleteDialog (*this, session, rows[(size_t) row]);
+    else
+        showPresetDeleteRefusal (*this);
+}
+
+void PresetBrowser::revealSelected()
+{
+    if (showInFileManager == nullptr)
+        return;
+
+    const auto row = list.getSelectedRow();
+
+    if (juce::isPositiveAndBelow (row, (int) rows.size()) && ! rows[(size_t) row].isFactory)
+    {
+        showInFileManager (rows[(size_t) row].file);
+        return;
+    }
+
+    const auto folder = presetsFolder();
+
+    if (folder != juce::File() && folder.createDirectory().wasOk())
+        showInFileManager (folder);
 }

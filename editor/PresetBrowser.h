@@ -75,12 +75,6 @@ private:
     void presetListChanged() override;
     void favouritesChanged() override;
 
-    /** The save dialog's completion: result 1 saves the current sound under the dialog's name
-        and category, 0 (cancel) saves nothing. */
-    void finishSave (int result, juce::AlertWindow& dialog, const juce::StringArray& categories);
-    /** The index in presetCategories() that the save dialog proposes for the current preset. */
-    int proposedCategoryIndex() const;
-
     PresetSession& session;
     std::vector<PresetInfo> rows;
     int filterIndex = 0;

@@ -1,60 +1,31 @@
-#include "editor/PresetBrowser.h"
+#include "editor/PresetDialogs.h"
 
 #include "editor/Trash.h"
-
-// The browser's save, delete and reveal actions. Every dialog is asynchronous; each completion
-// holds a safe pointer to the browser and does nothing once the browser is gone.
 
 namespace
 {
 constexpr int saveResult = 1;
 constexpr int cancelResult = 0;
-
-/** The save dialog. Its name field takes the keyboard focus, with the proposed name selected,
-    as soon as the dialog's window can take it (a window the system has not shown yet cannot),
-    so that typing replaces the name at once and Return saves it. */
-class SaveDialog : public juce::AlertWindow
-{
-public:
-    using juce::AlertWindow::AlertWindow;
-
-    void focusNameField()
-    {
-        auto* field = getTextEditor ("name");
-
-        if (field == nullptr || nameFocused)
-            return;
-
-        field->grabKeyboardFocus();
-        nameFocused = field->hasKeyboardFocus (false);
-    }
-
-private:
-    // Also called once the system has put the window on screen, where the focus can go to it.
-    void broughtToFront() override
-    {
-        juce::AlertWindow::broughtToFront();
-        focusNameField();
-    }
-
-    bool nameFocused = false;
-};
 } // namespace
 
 //==============================================================================
-int PresetBrowser::proposedCategoryIndex() const
+PresetSaveDialog::PresetSaveDialog (juce::Component& owner)
+    : juce::AlertWindow ("Save preset", "Name your chords and pick a category.", juce::MessageBoxIconType::NoIcon, &owner)
+{
+}
+
+int PresetSaveDialog::proposedCategoryIndex (PresetSession& session)
 {
     const auto& categories = presetCategories();
     const auto* preset = session.findPreset (session.getCurrentPreset().key);
     return preset != nullptr ? juce::jmax (0, categories.indexOf (preset->category)) : categories.size() - 1;
 }
 
-void PresetBrowser::showSaveDialog()
+void PresetSaveDialog::show (juce::Component& owner, PresetSession& session, std::function<void()> onSaved)
 {
-    auto dialog = std::make_unique<SaveDialog> ("Save preset", "Name your chords and pick a category.",
-                                                juce::MessageBoxIconType::NoIcon, this);
+    std::unique_ptr<PresetSaveDialog> dialog (new PresetSaveDialog (owner));
     // The look comes first, so that the fields and buttons added below are sized in its fonts.
-    dialog->setLookAndFeel (&getLookAndFeel());
+    dialog->setLookAndFeel (&owner.getLookAndFeel());
 
     // Proposed from the preset as it is now, which a host may have changed a moment ago.
     session.refreshCurrentPreset();
@@ -70,18 +41,20 @@ void PresetBrowser::showSaveDialog()
     dialog->addComboBox ("category", categories, "Category");
 
     if (auto* box = dialog->getComboBoxComponent ("category"))
-        box->setSelectedItemIndex (proposedCategoryIndex(), juce::dontSendNotification);
+        box->setSelectedItemIndex (proposedCategoryIndex (session), juce::dontSendNotification);
 
     dialog->addButton ("SAVE", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("CANCEL", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* window = dialog.get();
+    // The session belongs to the owner's panel, so it is there whenever the owner still is.
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [browser = SafePointer<PresetBrowser> (this), owned = std::move (dialog), categories] (int result) mutable
+                                 [guard = SafePointer<juce::Component> (&owner), &session, owned = std::move (dialog),
+                                  categories, saved = std::move (onSaved)] (int result) mutable
                                  {
-                                     if (result != cancelResult && browser != nullptr)
-                                         browser->finishSave (result, *owned, categories);
+                                     if (result != cancelResult && guard != nullptr)
+                                         owned->save (session, categories, saved);
 
                                      owned.reset();
                                  }),
@@ -89,71 +62,64 @@ void PresetBrowser::showSaveDialog()
     window->focusNameField();
 }
 
-void PresetBrowser::finishSave (int, juce::AlertWindow& dialog, const juce::StringArray& categories)
+void PresetSaveDialog::focusNameField()
+{
+    auto* field = getTextEditor ("name");
+
+    if (field == nullptr || nameFocused)
+        return;
+
+    field->grabKeyboardFocus();
+    nameFocused = field->hasKeyboardFocus (false);
+}
+
+void PresetSaveDialog::broughtToFront()
+{
+    juce::AlertWindow::broughtToFront();
+    focusNameField();
+}
+
+void PresetSaveDialog::save (PresetSession& session, const juce::StringArray& categories, const std::function<void()>& onSaved)
 {
     auto index = 0;
 
-    if (auto* box = dialog.getComboBoxComponent ("category"))
+    if (auto* box = getComboBoxComponent ("category"))
         index = juce::jmax (0, box->getSelectedItemIndex());
 
     // The session lists the new file and makes it current; the list selects its row unapplied.
-    if (session.saveAs (dialog.getTextEditorContents ("name"), categories[index]).isEmpty())
+    if (session.saveAs (getTextEditorContents ("name"), categories[index]).isEmpty())
         return;
 
-    if (onLoaded != nullptr)
-        onLoaded();
+    if (onSaved != nullptr)
+        onSaved();
 }
 
 //==============================================================================
-void PresetBrowser::deleteSelected()
+void showPresetDeleteDialog (juce::Component& owner, PresetSession& session, const PresetInfo& preset)
 {
-    const auto row = list.getSelectedRow();
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle ("Delete preset")
+                                      .withMessage ("Move \"" + preset.name + "\" to the Trash?")
+                                      .withButton ("Move to Trash")
+                                      .withButton ("Cancel")
+                                      .withAssociatedComponent (&owner),
+                                  [guard = juce::Component::SafePointer<juce::Component> (&owner), &session, preset] (int result)
+                                  {
+                                      if (result == 0 || guard == nullptr)
+                                          return;
 
-    if (juce::isPositiveAndBelow (row, (int) rows.size()) && ! rows[(size_t) row].isFactory)
-    {
-        const auto preset = rows[(size_t) row];
+                                      // Only ever a file that the list found below the presets folder.
+                                      if (preset.file.isAChildOf (presetsFolder()))
+                                          moveFileToTrash (preset.file);
 
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                          .withTitle ("Delete preset")
-                                          .withMessage ("Move \"" + preset.name + "\" to the Trash?")
-                                          .withButton ("Move to Trash")
-                                          .withButton ("Cancel")
-                                          .withAssociatedComponent (this),
-                                      [browser = SafePointer<PresetBrowser> (this), preset] (int result)
-                                      {
-                                          if (result == 0 || browser == nullptr)
-                                              return;
-
-                                          // Only ever a file that the list found below the presets folder.
-                                          if (preset.file.isAChildOf (presetsFolder()))
-                                              moveFileToTrash (preset.file);
-
-                                          browser->session.presetDeleted (preset);
-                                      });
-        return;
-    }
-
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Delete preset",
-                                            "Select one of your own presets to delete it. Factory presets stay.",
-                                            "OK", this);
+                                      session.presetDeleted (preset);
+                                  });
 }
 
-void PresetBrowser::revealSelected()
+void showPresetDeleteRefusal (juce::Component& owner)
 {
-    if (showInFileManager == nullptr)
-        return;
-
-    const auto row = list.getSelectedRow();
-
-    if (juce::isPositiveAndBelow (row, (int) rows.size()) && ! rows[(size_t) row].isFactory)
-    {
-        showInFileManager (rows[(size_t) row].file);
-        return;
-    }
-
-    const auto folder = presetsFolder();
-
-    if (folder != juce::File() && folder.createDirectory().wasOk())
-        showInFileManager (folder);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Delete preset",
+                                            "Select one of your own presets to delete it. Factory presets stay.",
+                                            "OK", &owner);
 }

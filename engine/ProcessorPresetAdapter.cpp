@@ -10,12 +10,10 @@ ProcessorPresetAdapter::ProcessorPresetAdapter (PlinkwellProcessor& p)
 
     // Sent by every pattern hand-over, preset application and state load, from any thread.
     processor.patternBroadcaster.addChangeListener (this);
-    startTimer (offThreadCheckMs);
 }
 
 ProcessorPresetAdapter::~ProcessorPresetAdapter()
 {
-    stopTimer();
     processor.patternBroadcaster.removeChangeListener (this);
 
     // Each removal waits for a call that is under way on another thread.
@@ -63,7 +61,7 @@ void ProcessorPresetAdapter::handleAsyncUpdate()
     tell();
 }
 
-void ProcessorPresetAdapter::timerCallback()
+void ProcessorPresetAdapter::checkForChangesElsewhere()
 {
     if (changedOffMessageThread.load())
         tell();

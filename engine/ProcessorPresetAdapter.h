@@ -14,8 +14,7 @@ class PlinkwellProcessor;
 class ProcessorPresetAdapter : public PresetSession::Instrument,
                                private juce::AudioProcessorParameter::Listener,
                                private juce::ChangeListener,
-                               private juce::AsyncUpdater,
-                               private juce::Timer
+                               private juce::AsyncUpdater
 {
 public:
     explicit ProcessorPresetAdapter (PlinkwellProcessor& processor);
@@ -30,16 +29,16 @@ public:
     Pattern getPattern() const override;
     void setChangeCallback (std::function<void()> callback) override;
 
-private:
-    // A host's automation arrives on its audio thread, where nothing may post a message: a change
-    // from any thread but the message thread is only flagged, and the flag is looked at this often.
-    static constexpr int offThreadCheckMs = 125;
+    /** Tells of the changes made off the message thread since the last look. A host's automation
+        arrives on its audio thread, where nothing may post a message, so such a change is only
+        flagged; the editor's refresh calls this on the message thread a few times a second. */
+    void checkForChangesElsewhere();
 
+private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
     void tell();
 
     PlinkwellProcessor& processor;

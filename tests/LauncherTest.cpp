@@ -277,20 +277,19 @@ TEST_F (Launcher, PresetRevealPresetsFolderSiteAndDownloadAllGoThroughIt)
     ASSERT_EQ (lists.size(), 1u);
     EXPECT_EQ (lists[0], only (pack.getFullPathName()));
 
-    const juce::Component::SafePointer<MainPanel> safePanel (panel.get());
-    MainPanel::handleOptionsMenuResult (safePanel, OptionsMenuItem::openPresetsFolder);
+    OptionsMenu::handleResult (&panel->getOptionsMenu(), OptionsMenuItem::openPresetsFolder);
     lists = takeCalls (1);
     ASSERT_EQ (lists.size(), 1u);
     EXPECT_EQ (lists[0], only (presetsFolder().getFullPathName()));
 
-    MainPanel::handleOptionsMenuResult (safePanel, OptionsMenuItem::openMakerSite);
+    OptionsMenu::handleResult (&panel->getOptionsMenu(), OptionsMenuItem::openMakerSite);
     lists = takeCalls (1);
     ASSERT_EQ (lists.size(), 1u);
     EXPECT_EQ (lists[0], only (pkw::updates::makerSiteUrl()));
 
     const juce::String download = "https://www.corvessa.example/dl/Plinkwell.exe?from=$(touch${IFS}pwned)";
-    panel->showUpdateBanner ({ "1.0.9", "https://www.corvessa.example/plinkwell", {}, download });
-    panel->downloadRelease();
+    panel->getUpdateFlow().showUpdateBanner ({ "1.0.9", "https://www.corvessa.example/plinkwell", {}, download });
+    panel->getUpdateFlow().downloadRelease();
     lists = takeCalls (1);
     ASSERT_EQ (lists.size(), 1u);
     EXPECT_EQ (lists[0], only (download));

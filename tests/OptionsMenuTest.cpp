@@ -91,7 +91,7 @@ protected:
         return made;
     }
 
-    void choose (int id) { MainPanel::handleOptionsMenuResult (panel.get(), id); }
+    void choose (int id) { ::OptionsMenu::handleResult (&panel->getOptionsMenu(), id); }
 
     LocalHttpServer server { [] (const auto&) { return LocalHttpServer::Response { 200, answerFor ("1.0.7") }; } };
     std::shared_ptr<Checker> checker;
@@ -232,7 +232,7 @@ TEST_F (OptionsMenu, WindowSizeChoicesSetTheEditorsScale)
         EXPECT_FLOAT_EQ (scales[i], expected[i]);
 
     PlinkwellEditor editor (processor);
-    MainPanel::handleOptionsMenuResult (&editor.getPanel(), 1115);
+    ::OptionsMenu::handleResult (&editor.getPanel().getOptionsMenu(), 1115);
     EXPECT_FLOAT_EQ (editor.getScale(), 1.15f);
     EXPECT_EQ (editor.getWidth(), 1610);
     EXPECT_EQ (editor.getHeight(), 1035);
@@ -302,14 +302,14 @@ TEST_F (OptionsMenu, DismissedAndUnknownChoicesAndChoicesAfterTheEditorClosedDoN
         nothingHappened();
     }
 
-    const juce::Component::SafePointer<MainPanel> closed (panel.get());
+    const juce::WeakReference<::OptionsMenu> closed (&panel->getOptionsMenu());
     panel.reset();
 
     for (const auto id : { OptionsMenuItem::checkForUpdatesNow, OptionsMenuItem::checkAutomatically,
                            OptionsMenuItem::openPresetsFolder, OptionsMenuItem::openMakerSite, 1115, 2009 })
     {
         SCOPED_TRACE (id);
-        MainPanel::handleOptionsMenuResult (closed, id);
+        ::OptionsMenu::handleResult (closed, id);
         nothingHappened();
     }
 

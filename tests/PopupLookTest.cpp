@@ -139,7 +139,7 @@ TEST_F (PopupLook, MenusAndTheUpdatesMessageFollowTheSkinInEveryOne)
         pumpMessages (20);
 
         // What "Check for updates now" shows when the maker's site cannot be reached.
-        MainPanel::onUpdateCheckResult (panel.get(), true, false, {});
+        UpdateFlow::onUpdateCheckResult (&panel->getUpdateFlow(), true, false, {});
         pumpMessages (20);
         auto* message = openDialog();
         ASSERT_NE (message, nullptr);

@@ -326,7 +326,12 @@ TEST_F (PresetSessionTest, ModifiedFlagAndNameFollowEveryChangeAndArriveOnTheMes
         c.make();
         EXPECT_EQ (heard().current, told) << "told later, never from inside the change";
 
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return heard().current > told; }));
+        // Looking for changes elsewhere as the panel's refresh does, a few times a second.
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            rig->instrument.checkForChangesElsewhere();
+            return heard().current > told;
+        }));
         pumpMessages (300); // time for any further word that would come
         EXPECT_EQ (heard().current, told + 1) << "one change, told once";
         EXPECT_EQ (session().getCurrentPreset().name, c.name);
@@ -374,9 +379,14 @@ TEST (ProcessorPresetAdapter, TellsOfABurstOfChangesOnceOnTheMessageThread)
 
         c.make();
         EXPECT_EQ (calls, 0);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return calls > 0; }));
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            adapter.checkForChangesElsewhere();
+            return calls > 0;
+        }));
         pumpMessages (300);
-        EXPECT_EQ (calls, 1);
+        adapter.checkForChangesElsewhere();
+        EXPECT_EQ (calls, 1) << "a second look finds nothing new";
     }
 
     EXPECT_TRUE (onMessageThread);

@@ -100,7 +100,7 @@ protected:
     void checkNow (MainPanel& panel)
     {
         const auto before = messages.size();
-        panel.requestUpdateCheck (true);
+        panel.getUpdateFlow().requestUpdateCheck (true);
         ASSERT_TRUE (LocalHttpServer::pumpUntil ([&] { return messages.size() > before || bannerShown (panel); }));
     }
 
@@ -291,10 +291,10 @@ TEST_F (UpdateFlow, SkipHidesThatVersionAtStartAndAfterAutomaticChecksButNotOnDe
     auto& second = openPanel();
     EXPECT_FALSE (bannerShown (second));
 
-    const juce::Component::SafePointer<MainPanel> safe (&second);
-    MainPanel::onUpdateCheckResult (safe, false, true, { "1.0.5", {}, {}, {} });
+    const juce::WeakReference<::UpdateFlow> safe (&second.getUpdateFlow());
+    ::UpdateFlow::onUpdateCheckResult (safe, false, true, { "1.0.5", {}, {}, {} });
     EXPECT_FALSE (bannerShown (second));
-    MainPanel::onUpdateCheckResult (safe, false, true, { "1.0.6", {}, {}, {} });
+    ::UpdateFlow::onUpdateCheckResult (safe, false, true, { "1.0.6", {}, {}, {} });
     EXPECT_TRUE (bannerShown (second));
     EXPECT_EQ (bannerOf (second)->getText(), "Plinkwell 1.0.6 is out.");
 
@@ -398,7 +398,7 @@ TEST_F (UpdateFlow, CheckOnDemandIsNotKeptWaitingByARequestAServerHoldsOpen)
     }
 
     auto& panel = openPanel();
-    panel.requestUpdateCheck (false);
+    panel.getUpdateFlow().requestUpdateCheck (false);
     ASSERT_TRUE (server.waitForRequests (1));
 
     answer (200, answerFor ("1.0.9"));
@@ -419,7 +419,7 @@ TEST_F (UpdateFlow, ResultAfterThePanelClosedOnlyStoresASuccessfulRelease)
         currentAnswer = held;
     }
 
-    openPanel().requestUpdateCheck (true);
+    openPanel().getUpdateFlow().requestUpdateCheck (true);
     ASSERT_TRUE (server.waitForRequests (1));
     panels.clear();
     server.release();
@@ -431,7 +431,7 @@ TEST_F (UpdateFlow, ResultAfterThePanelClosedOnlyStoresASuccessfulRelease)
 
     // A failed result for a closed panel stores nothing.
     const auto before = readBytes (settingsFile());
-    MainPanel::onUpdateCheckResult (nullptr, true, false, {});
+    ::UpdateFlow::onUpdateCheckResult (nullptr, true, false, {});
     EXPECT_EQ (readBytes (settingsFile()), before);
 }
 
@@ -508,10 +508,10 @@ TEST_F (UpdateFlow, BannerShowsOnlyCleanFieldsWhateverTheCallerPasses)
 {
     switchOffAutomaticUpdateCheck();
     auto& panel = openPanel();
-    panel.showUpdateBanner ({ "1.0.3", "javascript:alert(1)", "file:///etc/passwd", "http://x.example/a.exe" });
-    EXPECT_EQ (panel.getLatestRelease(), (Release { "1.0.3", {}, {}, {} }));
+    panel.getUpdateFlow().showUpdateBanner ({ "1.0.3", "javascript:alert(1)", "file:///etc/passwd", "http://x.example/a.exe" });
+    EXPECT_EQ (panel.getUpdateFlow().getLatestRelease(), (Release { "1.0.3", {}, {}, {} }));
 
-    panel.downloadRelease();
+    panel.getUpdateFlow().downloadRelease();
     EXPECT_EQ (opened, std::vector<juce::String> { pkw::updates::makerSiteUrl() });
 }
 } // namespace

@@ -169,7 +169,7 @@ void openPopups (PlinkwellEditor& editor, const Options& options)
     }
 
     if (options.message == "updates")
-        MainPanel::onUpdateCheckResult (&panel, true, true, {});
+        UpdateFlow::onUpdateCheckResult (&panel.getUpdateFlow(), true, true, {});
 
     pumpMessages (200);
 }
@@ -255,7 +255,7 @@ int main (int argc, char** argv)
                 editor.setScale (options.scale);
 
                 if (options.bannerVersion.isNotEmpty())
-                    editor.getPanel().showUpdateBanner ({ options.bannerVersion, {}, {}, {} });
+                    editor.getPanel().getUpdateFlow().showUpdateBanner ({ options.bannerVersion, {}, {}, {} });
 
                 if (options.browser)
                 {

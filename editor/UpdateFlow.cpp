@@ -1,8 +1,3 @@
-// The main panel's part in the update check: the stored release at start, the daily
-// automatic check, the check on demand, and the banner's three buttons.
-
-#include "editor/Launcher.h"
-#include "editor/MainPanel.h"
 #include "editor/UpdateFlow.h"
 
 #include "editor/updates/MakerSite.h"
@@ -42,19 +37,7 @@ bool isUpdateCheckDue (const juce::String& lastCheck, juce::int64 now)
     return ! checkedRecently;
 }
 
-MainPanel::Desktop MainPanel::systemDesktop()
-{
-    return {
-        [] (const juce::URL& url) { openInBrowser (url); },
-        [] (const juce::File& file) { revealInFileManager (file); },
-        [] (juce::Component* owner, const juce::String& title, const juce::String& message)
-        {
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK", owner);
-        }
-    };
-}
-
-void MainPanel::showCachedRelease()
+void UpdateFlow::showCachedRelease()
 {
     const auto stored = Release { getSetting (SettingsKey::latestVersion, {}),
                                   getSetting (SettingsKey::latestPage, {}),
@@ -66,7 +49,7 @@ void MainPanel::showCachedRelease()
         showUpdateBanner (stored);
 }
 
-void MainPanel::scheduleAutomaticCheck()
+void UpdateFlow::scheduleAutomaticCheck()
 {
     if (getSetting (SettingsKey::autoUpdateCheck, "1") == "0")
         return;
@@ -74,20 +57,14 @@ void MainPanel::scheduleAutomaticCheck()
     if (! isUpdateCheckDue (getSetting (SettingsKey::lastUpdateCheck, {}), juce::Time::currentTimeMillis()))
         return;
 
-    juce::Component::SafePointer<MainPanel> panel (this);
-    automaticCheck.start (automaticCheckDelayMs, [panel]
-    {
-        if (panel != nullptr)
-            panel->requestUpdateCheck (false);
-    });
+    automaticCheck.start (automaticCheckDelayMs, [this] { requestUpdateCheck (false); });
 }
 
-void MainPanel::requestUpdateCheck (bool interactive)
+void UpdateFlow::requestUpdateCheck (bool interactive)
 {
-    juce::Component::SafePointer<MainPanel> panel (this);
-    auto callback = [panel, interactive] (bool ok, const Release& release)
+    auto callback = [flow = juce::WeakReference<UpdateFlow> (this), interactive] (bool ok, const Release& release)
     {
-        onUpdateCheckResult (panel, interactive, ok, release);
+        onUpdateCheckResult (flow, interactive, ok, release);
     };
 
     // The user asked: a request that a slow server holds open gives way to a new one, whose
@@ -98,8 +75,8 @@ void MainPanel::requestUpdateCheck (bool interactive)
         updateChecker->check (std::move (callback));
 }
 
-void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> panel, bool interactive,
-                                     bool ok, const Release& release)
+void UpdateFlow::onUpdateCheckResult (juce::WeakReference<UpdateFlow> flow, bool interactive,
+                                      bool ok, const Release& release)
 {
     // An answer that names no usable version (a portal's page, a broken or truncated body)
     // tells nothing: it counts as a failed check, so it never replaces a release stored
@@ -114,7 +91,7 @@ void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> pan
                         { SettingsKey::latestMac, release.mac },
                         { SettingsKey::latestWindows, release.windows } });
 
-    if (panel == nullptr)
+    if (flow == nullptr)
         return;
 
     bool show = false;
@@ -128,7 +105,7 @@ void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> pan
 
     if (show)
     {
-        panel->showUpdateBanner (release);
+        flow->showUpdateBanner (release);
         return;
     }
 
@@ -139,21 +116,20 @@ void MainPanel::onUpdateCheckResult (juce::Component::SafePointer<MainPanel> pan
                             : "Couldn't reach " + pkw::updates::makerSiteName()
                                   + ". Check your internet connection and try again.";
 
-    if (panel->desktop.showMessage)
-        panel->desktop.showMessage (panel.getComponent(), updatesTitle, message);
+    if (flow->showMessage)
+        flow->showMessage (updatesTitle, message);
 }
 
-void MainPanel::showUpdateBanner (const Release& release)
+void UpdateFlow::showUpdateBanner (const Release& release)
 {
     // Cleaned again here, so that whatever the caller passes, the banner opens only clean addresses.
     latestRelease = release.sanitised();
-    banner.setText ("Plinkwell " + latestRelease.version + " is out.");
-    banner.setVisible (true);
-    banner.toFront (false);
-    banner.repaint();
+
+    if (showBanner)
+        showBanner ("Plinkwell " + latestRelease.version + " is out.");
 }
 
-void MainPanel::downloadRelease()
+void UpdateFlow::downloadRelease()
 {
     auto address = latestRelease.downloadUrl();
 
@@ -162,19 +138,25 @@ void MainPanel::downloadRelease()
 
     // Unparsed, so that the browser gets the address exactly as the service wrote it; parsing
     // would decode and re-encode its query.
-    if (desktop.openUrl)
-        desktop.openUrl (juce::URL::createWithoutParsing (address));
+    if (openUrl)
+        openUrl (juce::URL::createWithoutParsing (address));
 
-    banner.setVisible (false);
+    hide();
 }
 
-void MainPanel::dismissUpdateBanner()
+void UpdateFlow::dismissUpdateBanner()
 {
-    banner.setVisible (false);
+    hide();
 }
 
-void MainPanel::skipRelease()
+void UpdateFlow::skipRelease()
 {
     saveSettings ({ { SettingsKey::skippedVersion, latestRelease.version } });
-    banner.setVisible (false);
+    hide();
+}
+
+void UpdateFlow::hide()
+{
+    if (hideBanner)
+        hideBanner();
 }
