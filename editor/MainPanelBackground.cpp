@@ -36,10 +36,11 @@ int clampedChord (int chord)
     return juce::jlimit (0, chordTypeCount - 1, chord);
 }
 
+/** A caption engraved in a box font height + 3 tall, vertically centred. */
 void drawLabel (juce::Graphics& g, const PanelLabel& label)
 {
-    MainPanelBackground::drawGroupLabel (g, label.text, label.x, label.y, label.width, label.colour,
-                                         label.justification, label.fontHeight);
+    theme::drawEngravedCaption (g, label.text, { label.x, label.y, label.width, label.fontHeight + 3.0f },
+                                label.fontHeight, 1.2f, label.colour, label.justification);
 }
 
 void drawLabels (juce::Graphics& g, const PanelCard& card)
@@ -60,15 +61,6 @@ bool isChordCard (const PanelCard& card)
     return &card == &panelCard (PanelCardId::chord);
 }
 } // namespace
-
-void MainPanelBackground::drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
-                                          juce::Colour colour, juce::Justification justification, float fontHeight)
-{
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
-    theme::drawCaption (g, text, { x, y + 1.0f, width, fontHeight + 3.0f }, fontHeight, 1.2f, justification);
-    g.setColour (colour);
-    theme::drawCaption (g, text, { x, y, width, fontHeight + 3.0f }, fontHeight, 1.2f, justification);
-}
 
 int MainPanelBackground::keyFor (int chord, int source)
 {

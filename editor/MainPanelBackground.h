@@ -25,10 +25,6 @@ public:
     static void drawFixedLayer (juce::Graphics& g);
     static void drawChordAndSourceLayer (juce::Graphics& g, int chord, int source);
 
-    /** A caption with its engraved shadow, vertically centred in a box font height + 3 tall. */
-    static void drawGroupLabel (juce::Graphics& g, const juce::String& text, float x, float y, float width,
-                                juce::Colour colour, juce::Justification justification, float fontHeight);
-
 private:
     juce::Image backgroundCache;
     float cachedScale = 0.0f;
