@@ -1,9 +1,9 @@
 // Painting and building the editor on one core: the main panel with its background cached and
 // after a cache drop, the chord display while a chord sounds, and construction to first paint.
 
-#include "editor/ChordDisplay.h"
+#include "editor/widgets/ChordDisplay.h"
 #include "editor/PlinkwellEditor.h"
-#include "editor/Skins.h"
+#include "editor/look/Skins.h"
 #include "engine/PlinkwellProcessor.h"
 
 #include <benchmark/benchmark.h>

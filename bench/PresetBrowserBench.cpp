@@ -1,10 +1,10 @@
-#include "editor/MainPanel.h"
-#include "editor/PresetBrowser.h"
+#include "editor/panel/MainPanel.h"
+#include "editor/browser/PresetBrowser.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/PresetLibrary.h"
 #include "model/SettingsStore.h"
 #include "model/UserPresetFile.h"
-#include "tests/MessagePump.h"
+#include "tests/kits/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
-#include "editor/Look.h"
-#include "editor/SequencerView.h"
+#include "editor/look/Look.h"
+#include "editor/sequencer/SequencerView.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/PatternGenerator.h"
 

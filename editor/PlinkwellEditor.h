@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/MainPanel.h"
-#include "editor/RepaintPump.h"
+#include "editor/panel/MainPanel.h"
+#include "editor/platform/RepaintPump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -715,7 +715,7 @@ TABLE = {"Dub Techno": DUB, "Deep House": DEEP, "Minimal": MINIMAL,
 # 64 to 2048 samples, through the plug-in's state, the key 1.5 to 6 s into
 # the host's run) stays 0.2 dB under -1 dBTP; Early Crumb, which the 3 LU
 # window holds, stays 0.1 dB under.
-# tests/FactoryPresetLoudnessTest.cpp renders them and keeps them so.
+# tests/engine/FactoryPresetLoudnessTest.cpp renders them and keeps them so.
 LEVELS = {
     # Dub Techno
     "Breathing Plate": -0.7,

@@ -19,12 +19,12 @@
 // Windows build keeps its data under the shell's application-data folder instead, which no
 // process can move for itself: scripts/snapshot --windows runs it under Wine with a new, empty one.
 
-#include "EditorSceneKit.h"
-#include "MessagePump.h"
+#include "kits/EditorSceneKit.h"
+#include "kits/MessagePump.h"
 #include "editor/PlinkwellEditor.h"
-#include "editor/PresetBrowser.h"
-#include "editor/Skins.h"
-#include "editor/Stepper.h"
+#include "editor/browser/PresetBrowser.h"
+#include "editor/look/Skins.h"
+#include "editor/widgets/Stepper.h"
 #include "engine/PlinkwellProcessor.h"
 #include "model/SettingsStore.h"
 #include "model/UserPresetFile.h"

@@ -1,5 +1,5 @@
 // The editor's text on Windows: the embedded typeface, and the ink of fixed texts in
-// theme::font, which must fall where it falls on Linux (tests/TextInk.h), where the panel's
+// theme::font, which must fall where it falls on Linux (tests/kits/TextInk.h), where the panel's
 // boxes were fitted to it. GDI measures this font's line by its OS/2 metrics, FreeType by its
 // hhea ones, so that this font's glyphs, left to JUCE's GDI typeface, come out at 62 % of their
 // Linux size.
@@ -7,7 +7,7 @@
 // Prints one PASS or FAIL line per check and exits non-zero when any check failed.
 
 #include "CheckReport.h"
-#include "TextInk.h"
+#include "kits/TextInk.h"
 
 #include <juce_events/juce_events.h>
 
