@@ -636,7 +636,6 @@ bool drawSymbol (juce::Graphics& g, juce::juce_wchar symbol, juce::Rectangle<flo
     return true;
 }
 
-
 } // namespace theme
 
 juce::Image loadLogoImage()

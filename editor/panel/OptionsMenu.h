@@ -4,7 +4,6 @@
 
 #include <functional>
 
-
 /** The menu's item ids; 0 means the menu was dismissed. */
 namespace OptionsMenuItem
 {
