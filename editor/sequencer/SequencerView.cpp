@@ -84,7 +84,6 @@ juce::Rectangle<float> SequencerView::stepBounds (int lane, int step) const { re
 int SequencerView::visibleSteps() const noexcept { return SequencerLayout::visibleStepsFor (workingPattern); }
 int SequencerView::laneAt (float y) const noexcept { return SequencerLayout::laneAt (y); }
 int SequencerView::stepAt (int lane, float x) const noexcept { return layout().stepAt (lane, x); }
-float SequencerView::valueAtY (int lane, float y) const noexcept { return layout().valueAtY (lane, y); }
 
 juce::Rectangle<int> SequencerView::playheadArea (int lane, int step) const
 {

@@ -40,8 +40,6 @@ public:
     int laneAt (float y) const noexcept;
     /** The visible column at x in a lane, or -1 outside its steps area. */
     int stepAt (int lane, float x) const noexcept;
-    /** The lane value that a point at height y in the lane's cells stands for, snapped and rounded. */
-    float valueAtY (int lane, float y) const noexcept;
     /** What a playhead at this step covers, glow and outline included: the area repainted when
         it arrives or leaves. */
     juce::Rectangle<int> playheadArea (int lane, int step) const;
