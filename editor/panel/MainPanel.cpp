@@ -23,6 +23,23 @@ int roundedValue (const EditorLink& link, int index)
 {
     return juce::roundToInt (link.value (index));
 }
+
+/** The widget a row of a card asks for, bound to its parameter. */
+std::unique_ptr<juce::Component> makeControl (const PanelControl& row, juce::RangedAudioParameter& parameter)
+{
+    std::unique_ptr<juce::Component> control;
+
+    switch (row.kind)
+    {
+        case PanelControlKind::knob: control = std::make_unique<Knob> (parameter, row.colour, row.label); break;
+        case PanelControlKind::stepper: control = std::make_unique<Stepper> (parameter, row.colour, row.label, true); break;
+        case PanelControlKind::segmented: control = std::make_unique<Segmented> (parameter, row.colour, false); break;
+        case PanelControlKind::segmentedVertical: control = std::make_unique<Segmented> (parameter, row.colour, true); break;
+        case PanelControlKind::toggle: control = std::make_unique<Switch> (parameter, row.label, row.colour); break;
+    }
+
+    return control;
+}
 } // namespace
 
 void repaintTree (juce::Component& component)
@@ -145,19 +162,8 @@ MainPanel::Desktop MainPanel::systemDesktop()
 void MainPanel::createControls()
 {
     for (const auto& card : panelCards())
-    {
         for (const auto& row : card.controls)
-        {
-            switch (row.kind)
-            {
-                case PanelControlKind::knob: addKnob (row.index, row.colour, row.label); break;
-                case PanelControlKind::stepper: addStepper (row.index, row.colour, row.label); break;
-                case PanelControlKind::segmented: addSegmented (row.index, row.colour, false); break;
-                case PanelControlKind::segmentedVertical: addSegmented (row.index, row.colour, true); break;
-                case PanelControlKind::toggle: addSwitch (row.index, row.colour, row.label); break;
-            }
-        }
-    }
+            addControl (row.index, makeControl (row, link.parameter (row.index)));
 }
 
 void MainPanel::addControl (int index, std::unique_ptr<juce::Component> control)
@@ -168,26 +174,6 @@ void MainPanel::addControl (int index, std::unique_ptr<juce::Component> control)
     addAndMakeVisible (*control);
     controlByParam[index] = control.get();
     controls.push_back (std::move (control));
-}
-
-void MainPanel::addKnob (int index, juce::Colour colour, const juce::String& label)
-{
-    addControl (index, std::make_unique<Knob> (link.parameter (index), colour, label));
-}
-
-void MainPanel::addStepper (int index, juce::Colour colour, const juce::String& label)
-{
-    addControl (index, std::make_unique<Stepper> (link.parameter (index), colour, label, true));
-}
-
-void MainPanel::addSegmented (int index, juce::Colour colour, bool vertical)
-{
-    addControl (index, std::make_unique<Segmented> (link.parameter (index), colour, vertical));
-}
-
-void MainPanel::addSwitch (int index, juce::Colour colour, const juce::String& label)
-{
-    addControl (index, std::make_unique<Switch> (link.parameter (index), label, colour));
 }
 
 void MainPanel::setControlBounds (int index, juce::Rectangle<int> bounds)

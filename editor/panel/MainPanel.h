@@ -90,10 +90,6 @@ public:
     Desktop desktop = systemDesktop();
 
 private:
-    void addKnob (int index, juce::Colour colour, const juce::String& label);
-    void addStepper (int index, juce::Colour colour, const juce::String& label);
-    void addSegmented (int index, juce::Colour colour, bool vertical);
-    void addSwitch (int index, juce::Colour colour, const juce::String& label);
     void addControl (int index, std::unique_ptr<juce::Component> control);
     void setControlBounds (int index, juce::Rectangle<int> bounds);
     void createControls();
