@@ -230,13 +230,12 @@ void MainPanel::timerCallback()
 
 void MainPanel::pollChordAndSource()
 {
-    const auto chord = roundedValue (link, ParameterIndex::chord);
-    const auto engine = roundedValue (link, ParameterIndex::source);
+    // A chord of the same family leaves the picture as it is: nothing to repaint.
+    const auto key = backgroundKey();
 
-    if (chord != lastChord || engine != lastEngine)
+    if (key != lastBackgroundKey)
     {
-        lastChord = chord;
-        lastEngine = engine;
+        lastBackgroundKey = key;
         repaint();
     }
 }

@@ -45,7 +45,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Repaints the panel when the chord or the source that pick the cached background changed. */
+    /** Repaints the panel when the chord family or the source that pick the cached background changed. */
     void pollChordAndSource();
 
     /** Shows the preset browser in front, with the keyboard focus; it reloads what it lists. */
@@ -125,8 +125,7 @@ private:
     UpdateFlow updates;
     OptionsMenu optionsMenu;
 
-    int lastChord = -1;
-    int lastEngine = -1;
+    int lastBackgroundKey = -1;
     int ticksSincePoll = 0;
     MainPanelBackground background;
 
