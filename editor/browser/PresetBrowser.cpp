@@ -32,6 +32,14 @@ bool isPlainKey (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     return ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
 }
+
+/** Takes at most what is left of a length, so a tiny browser squeezes rather than overlaps. */
+int takeUpTo (int& rest, int wanted)
+{
+    const auto got = juce::jmin (wanted, rest);
+    rest -= got;
+    return got;
+}
 } // namespace
 
 juce::String presetSubtitle (const PresetInfo& preset)
@@ -231,47 +239,32 @@ void PresetBrowser::resized()
     const auto areaWidth = juce::jmax (0, juce::jmax (0, w - x) - 18);
     const auto areaHeight = juce::jmax (0, juce::jmax (0, h - y) - 16);
 
-    // Each step takes at most what is left, so a tiny browser squeezes rather than overlaps.
     auto rest = areaHeight;
-    const auto take = [&rest] (int wanted)
-    {
-        const auto got = juce::jmin (wanted, rest);
-        rest -= got;
-        return got;
-    };
-
-    const auto searchHeight = take (32);
+    const auto searchHeight = takeUpTo (rest, 32);
     searchBox.setBounds (x, y, juce::jmax (0, areaWidth - 200), searchHeight);
-    const auto gapAbove = take (10);
-    const auto rowBarHeight = take (32);
-    take (10);
+    const auto gapAbove = takeUpTo (rest, 10);
+    const auto rowBarHeight = takeUpTo (rest, 32);
+    takeUpTo (rest, 10);
     const auto listHeight = rest;
     const auto listY = y + searchHeight + gapAbove;
     list.setBounds (x, listY, areaWidth, listHeight);
 
     const auto barY = y + areaHeight - rowBarHeight;
     auto widthLeft = areaWidth;
-    const auto takeWidth = [&widthLeft] (int wanted)
-    {
-        const auto got = juce::jmin (wanted, widthLeft);
-        widthLeft -= got;
-        return got;
-    };
-
-    const auto closeWidth = takeWidth (110);
+    const auto closeWidth = takeUpTo (widthLeft, 110);
     closeButton.setBounds (x + areaWidth - closeWidth, barY, closeWidth, rowBarHeight);
-    takeWidth (8);
+    takeUpTo (widthLeft, 8);
 
     auto left = x;
     for (auto [button, wanted] : { std::pair { &saveButton, 100 }, std::pair { &deleteButton, 100 },
                                    std::pair { &showButton, 160 } })
     {
-        const auto buttonWidth = takeWidth (wanted);
+        const auto buttonWidth = takeUpTo (widthLeft, wanted);
         button->setBounds (left, barY, buttonWidth, rowBarHeight);
         left += buttonWidth;
 
         if (button != &showButton)
-            left += takeWidth (8);
+            left += takeUpTo (widthLeft, 8);
     }
 }
 
