@@ -63,6 +63,27 @@ waitForPanel() {
     fail "the panel was not drawn within 20 s (header pixel brightness ${brightness:-none})"
 }
 
+# True once the program has exited, waiting at most the given number of tenths of a second.
+exitsWithin() {
+    for _ in $(seq "$1"); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$pid" 2>/dev/null
+}
+
+# Collects the exited program's status, which must be 0, and reads its output for a crash, a
+# failed assertion or leaks.
+checkCleanExit() {
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status $1 (above 128 means killed by signal $((status - 128)))"
+    if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked objects' "$log"; then
+        fail "the program reported a crash, an assertion or leaks"
+    fi
+}
+
 namedTopLevelWindows() {
     xwininfo -root -children | sed -n 's/^ *0x[0-9a-f]* "\(.*\)": .*/\1/p'
 }
@@ -100,19 +121,8 @@ windows="$(namedTopLevelWindows)"
 [ "$windows" = "Plinkwell" ] || fail "expected only the Plinkwell window after 3 s, found: '${windows}'"
 
 kill -INT "$pid"
-
-for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-
-kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 20 s of SIGINT"
-
-wait "$pid"
-status=$?
-pid=""
-
-[ "$status" -eq 0 ] || fail "exit status $status (above 128 means killed by signal $((status - 128)))"
+exitsWithin 200 || fail "the program did not quit within 20 s of SIGINT"
+checkCleanExit "after SIGINT"
 
 # The shell writes its window position while its window is deleted and saves the settings file
 # last; finding both shows that the whole shutdown ran.
@@ -123,10 +133,6 @@ grep -q 'name="windowX"' "$settings" || fail "the settings file holds no window 
 instrument_settings="$HOME/.config/Corvessa/Plinkwell/Settings.xml"
 grep -q 'autoUpdateCheck="0"' "$instrument_settings" && grep -q 'uiScale=' "$instrument_settings" ||
     fail "the instrument's settings file lost its switched-off update check or got no scale"
-
-if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked objects' "$log"; then
-    fail "the program reported a crash, an assertion or leaks"
-fi
 
 # The steps lane of the state saved in the settings file. The shell stores the state as JUCE's own
 # base64 ("size.chars", six bits per character, least significant first) of the binary XML block,
@@ -170,21 +176,11 @@ closeByButton() {
     local attempt
     for attempt in 1 2; do
         xdotool mousemove --window "$window_id" $((width - 20)) 14 click 1
-        for _ in $(seq 100); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$pid" 2>/dev/null || break
+        exitsWithin 100 && break
         echo "the close button's click $attempt went unanswered for 10 s"
     done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 20 s of two clicks on its close button"
-    wait "$pid"
-    status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after the close button"
-    if grep -Eq 'Segmentation fault|Aborted|terminate called|JUCE Assertion|Leaked objects' "$log"; then
-        fail "the program reported a crash, an assertion or leaks"
-    fi
+    exitsWithin 0 || fail "the program did not quit within 20 s of two clicks on its close button"
+    checkCleanExit "after the close button"
 }
 
 startProgram

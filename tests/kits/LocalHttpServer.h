@@ -219,17 +219,7 @@ public:
         not a measure of speed). */
     static bool pumpUntil (const std::function<bool()>& done)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            pumpMessages (5);
-        }
-
-        return true;
+        return pumpMessagesUntil (done, 20000);
     }
 
     /** An address on 127.0.0.1 where nothing listens, so a connection is refused. */
@@ -256,11 +246,7 @@ private:
         /** Waits up to 50 ms for something to read; false while there is nothing. */
         bool readable() const
         {
-            if (tls != nullptr && SSL_pending (tls) > 0)
-                return true;
-
-            pollfd entry { socket, POLLIN, 0 };
-            return ::poll (&entry, 1, 50) > 0;
+            return (tls != nullptr && SSL_pending (tls) > 0) || LocalHttpServer::readable (socket);
         }
 
         long receive (char* buffer, size_t size)

@@ -26,11 +26,11 @@ inline void pumpMessages (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end);
 }
 
-/** Delivers messages until done() holds, for at most 10 s (a guard against a hang, not a measure
-    of speed). Returns whether it came to hold. */
-inline bool pumpMessagesUntil (const std::function<bool()>& done)
+/** Delivers messages until done() holds, for at most limitMs (a guard against a hang, not a
+    measure of speed). Returns whether it came to hold. */
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int limitMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
 
     while (! done())
     {

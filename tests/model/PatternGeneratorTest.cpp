@@ -1,3 +1,5 @@
+#include "kits/PatternTestKit.h"
+
 #include "model/PatternGenerator.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +11,6 @@
 namespace
 {
 constexpr juce::int64 referenceSeed = 12345;
-
-::testing::AssertionResult isLegal (const Pattern& p)
-{
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const auto& l = p.lanes[(size_t) lane];
-
-        if (l.len < 1 || l.len > maxLaneSteps)
-            return ::testing::AssertionFailure() << "lane " << lane << " len " << l.len;
-
-        for (int k = 0; k < maxLaneSteps; ++k)
-            if (! (quantizeLaneValue (lane, l.v[(size_t) k]) == l.v[(size_t) k]))
-                return ::testing::AssertionFailure() << "lane " << lane << " step " << k << " value " << l.v[(size_t) k];
-    }
-
-    return ::testing::AssertionSuccess();
-}
 
 std::vector<int> lengthsOf (const Pattern& p)
 {

@@ -1,3 +1,5 @@
+#include "kits/PatternTestKit.h"
+
 #include "model/Pattern.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +11,6 @@
 
 namespace
 {
-// Legal as this instrument's own code produces patterns: lengths 1..32 and every value already
-// quantised.
-::testing::AssertionResult isLegal (const Pattern& p)
-{
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const auto& l = p.lanes[(size_t) lane];
-
-        if (l.len < 1 || l.len > maxLaneSteps)
-            return ::testing::AssertionFailure() << "lane " << lane << " len " << l.len;
-
-        for (int k = 0; k < maxLaneSteps; ++k)
-            if (! (quantizeLaneValue (lane, l.v[(size_t) k]) == l.v[(size_t) k]))
-                return ::testing::AssertionFailure() << "lane " << lane << " step " << k << " value " << l.v[(size_t) k];
-    }
-
-    return ::testing::AssertionSuccess();
-}
-
 Pattern randomQuantisedPattern (juce::Random& random)
 {
     auto p = makeDefaultPattern();

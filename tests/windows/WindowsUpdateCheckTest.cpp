@@ -4,35 +4,20 @@
 //
 // Prints one PASS or FAIL line per check and exits non-zero when any check failed.
 
+#include "CheckReport.h"
+#include "kits/MessagePump.h"
+
 #include "editor/updates/Checker.h"
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own dispatch step; the build turns modal loops off, so the queue is pumped with this.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-int passed = 0;
-int failed = 0;
-
-bool check (bool ok, const juce::String& what)
-{
-    std::printf ("%s: %s\n", ok ? "PASS" : "FAIL", what.toRawUTF8());
-    std::fflush (stdout);
-    (ok ? passed : failed) += 1;
-    return ok;
-}
-
 const std::string goodAnswer =
     R"({"plinkwell": {"version": "1.0.3", "page": "https://www.corvessa.example/plinkwell",)"
     R"( "mac": "https://www.corvessa.example/dl/Plinkwell-1.0.3.dmg",)"
@@ -141,15 +126,7 @@ Outcome checkOnce (const juce::URL& address)
         outcome.release = release;
     });
 
-    // A guard against a hang, not a measure of speed.
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-    while (outcome.calls == 0 && juce::Time::getMillisecondCounter() < end)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (5);
-    }
-
+    pumpMessagesUntil ([&] { return outcome.calls > 0; }, 20000);
     return outcome;
 }
 } // namespace
@@ -157,9 +134,10 @@ Outcome checkOnce (const juce::URL& address)
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    CheckReport report;
     Server server;
 
-    if (! check (server.port() > 0, "the test server listens on 127.0.0.1"))
+    if (! report.check (server.port() > 0, "the test server listens on 127.0.0.1"))
         return 1;
 
     const auto base = "http://127.0.0.1:" + juce::String (server.port());
@@ -181,13 +159,12 @@ int main()
         const auto outcome = checkOnce (juce::URL (base + c.path));
         const auto paths = server.paths();
 
-        check (outcome.calls == 1, juce::String (c.what) + ": the callback ran once");
-        check (outcome.ok == c.ok, juce::String (c.what) + (c.ok ? ": the check succeeded" : ": the check failed"));
-        check (outcome.release.version == (c.ok ? "1.0.3" : ""), juce::String (c.what) + ": release \"" + outcome.release.version + "\"");
-        check (paths.size() == before + 1 && paths.back() == c.path,
+        report.check (outcome.calls == 1, juce::String (c.what) + ": the callback ran once");
+        report.check (outcome.ok == c.ok, juce::String (c.what) + (c.ok ? ": the check succeeded" : ": the check failed"));
+        report.check (outcome.release.version == (c.ok ? "1.0.3" : ""), juce::String (c.what) + ": release \"" + outcome.release.version + "\"");
+        report.check (paths.size() == before + 1 && paths.back() == c.path,
                juce::String (c.what) + ": the server was asked for " + c.path + " alone");
     }
 
-    std::printf ("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return report.finish();
 }

@@ -1,6 +1,7 @@
 #include "kits/DataFolderTestKit.h"
 #include "kits/HeaderTestKit.h"
 #include "kits/MessagePump.h"
+#include "kits/RepaintCounter.h"
 
 #include "editor/look/DrawingKit.h"
 #include "editor/widgets/Knob.h"
@@ -250,16 +251,6 @@ TEST_F (MainPanelTest, SkinChosenAnywhereReachesEveryOpenPanelAtOnce)
         EXPECT_NEAR (after.getHue(), skinHue, 0.05f);
     }
 }
-
-/** Counts the repaints a component asks for: JUCE hands every repaint to its cached image. */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++repaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-    void releaseResources() override {}
-    int repaints = 0;
-};
 
 TEST_F (MainPanelTest, OneTimerRefreshesEachViewWhenItsFeedbackMovesAndNothingWhileIdle)
 {

@@ -81,10 +81,7 @@ protected:
     /** The argument lists of every finished call of the fake opener, oldest first, then forgets them. */
     std::vector<Arguments> takeCalls (size_t expected)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-        while (recordedCalls().size() < expected && juce::Time::getMillisecondCounter() < end)
-            pumpMessages (10);
+        pumpMessagesUntil ([&] { return recordedCalls().size() >= expected; }, 20000);
 
         std::vector<Arguments> lists;
 

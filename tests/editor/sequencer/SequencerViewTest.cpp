@@ -1,6 +1,7 @@
 #include "kits/DataFolderTestKit.h"
 #include "kits/MessagePump.h"
 #include "kits/MouseEventKit.h"
+#include "kits/PatternTestKit.h"
 #include "kits/ProcessorTestKit.h"
 
 #include "editor/widgets/ChordDisplay.h"
@@ -47,24 +48,6 @@ juce::MouseWheelDetails wheelOf (float deltaY)
     juce::MouseWheelDetails details {};
     details.deltaY = deltaY;
     return details;
-}
-
-/** Lengths 1..32 and every value already what quantising would make it. */
-::testing::AssertionResult isLegal (const Pattern& pattern)
-{
-    for (int lane = 0; lane < laneCount; ++lane)
-    {
-        const auto& l = pattern.lanes[(size_t) lane];
-
-        if (l.len < 1 || l.len > maxLaneSteps)
-            return ::testing::AssertionFailure() << "lane " << lane << " length " << l.len;
-
-        for (int s = 0; s < maxLaneSteps; ++s)
-            if (! (l.v[(size_t) s] == quantizeLaneValue (lane, l.v[(size_t) s])))
-                return ::testing::AssertionFailure() << "lane " << lane << " step " << s << " value " << l.v[(size_t) s];
-    }
-
-    return ::testing::AssertionSuccess();
 }
 
 /** The mean brightness of a picture's pixels inside a rectangle. */

@@ -1,5 +1,6 @@
 #include "kits/MouseEventKit.h"
 #include "kits/ProcessorTestKit.h"
+#include "kits/RepaintCounter.h"
 
 #include "editor/widgets/ChordDisplay.h"
 #include "model/ChordTypes.h"
@@ -256,16 +257,6 @@ TEST_F (ChordDisplayTest, TickActsOnlyWhenCountSoundingOrChordChanged)
         EXPECT_EQ (lowestKey(), c.lowKey);
     }
 }
-
-/** Counts the repaints a component asks for: JUCE hands every repaint to its cached image. */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++repaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-    void releaseResources() override {}
-    int repaints = 0;
-};
 
 TEST_F (ChordDisplayTest, RepaintsOnlyWhenWhatItShowsChanges)
 {
